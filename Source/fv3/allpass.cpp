@@ -1,0 +1,208 @@
+#include "allpass.hpp"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <new>
+
+namespace fv3
+{
+
+namespace
+{
+// n + m for buffer sizes, saturated so that an absurd request fails to allocate instead of overflowing.
+long addsizes (long n, long m) noexcept
+{
+    return n > LONG_MAX - m ? LONG_MAX : n + m;
+}
+
+void zero (std::unique_ptr<float[]>& buffer, long length) noexcept
+{
+    std::fill (buffer.get(), buffer.get() + length, 0.0f);
+}
+} // namespace
+
+//==============================================================================
+void allpass_f::setsize (long n)
+{
+    if (n < 1)
+        return;
+
+    std::unique_ptr<float[]> fresh;
+
+    try
+    {
+        fresh = newbuffer (n);
+    }
+    catch (const std::bad_alloc&)
+    {
+        std::fprintf (stderr, "allpass::setsize(%ld) bad_alloc\n", n);
+        throw;
+    }
+
+    // The stored signal leaves through the all-pass with input 0, oldest first: L - n outputs
+    // are dropped when shrinking, the rest land at the end of the new buffer.
+    const long dropped = std::max (0L, length - n);
+    const long start = std::max (0L, n - length);
+
+    for (long j = 0; j < length; ++j)
+    {
+        const float output = process (0.0f);
+
+        if (j >= dropped)
+            fresh[start + j - dropped] = output;
+    }
+
+    samples = std::move (fresh);
+    length = n;
+    position = 0;
+}
+
+void allpass_f::mute() noexcept
+{
+    if (samples == nullptr || length == 0)
+        return;
+
+    zero (samples, length);
+    position = 0;
+}
+
+//==============================================================================
+// The read starts 2 m' ahead of the write, which makes the delay n + m' v. With m' = n that is
+// one past the end of the n + m' buffer, so it is wrapped (to the same slot, modulo the length).
+long allpassm_f::startposition() const noexcept
+{
+    return length > 0 ? (2 * modulationLength) % length : 0;
+}
+
+void allpassm_f::setsize (long n, long m)
+{
+    if (n <= 0)
+        return;
+
+    const long modulation = std::clamp (m, 0L, n);
+    const long total = addsizes (n, modulation);
+    std::unique_ptr<float[]> fresh;
+
+    try
+    {
+        fresh = newbuffer (total);
+    }
+    catch (const std::bad_alloc&)
+    {
+        std::fprintf (stderr, "allpassm::setsize(%ld) bad_alloc\n", total);
+        throw;
+    }
+
+    samples = std::move (fresh);
+    length = total;
+    modulationLength = modulation;
+    modulationDepth = static_cast<float> (modulation);
+    readPosition = startposition();
+    writePosition = 0;
+    readState = 0.0f;
+}
+
+void allpassm_f::mute() noexcept
+{
+    if (samples == nullptr || length == 0)
+        return;
+
+    zero (samples, length);
+    readState = 0.0f;
+    writePosition = 0;
+    readPosition = startposition();
+    feedback = baseFeedback;
+}
+
+//==============================================================================
+void allpass2_f::setsize (long innerSize, long outerSize)
+{
+    if (innerSize <= 0 || outerSize <= 0)
+        return;
+
+    std::unique_ptr<float[]> inner, outer;
+
+    try
+    {
+        inner = newbuffer (innerSize);
+        outer = newbuffer (outerSize);
+    }
+    catch (const std::bad_alloc&)
+    {
+        std::fprintf (stderr, "allpass2::setsize(%ld,%ld) bad_alloc\n", innerSize, outerSize);
+        throw;
+    }
+
+    innerSamples = std::move (inner);
+    outerSamples = std::move (outer);
+    innerLength = innerSize;
+    outerLength = outerSize;
+    innerPosition = 0;
+    outerPosition = 0;
+}
+
+void allpass2_f::mute() noexcept
+{
+    if (innerSamples == nullptr || outerSamples == nullptr)
+        return;
+
+    zero (innerSamples, innerLength);
+    zero (outerSamples, outerLength);
+}
+
+//==============================================================================
+// As in allpassm_f: 2 m' is one past the end of the inner buffer when m' = Li, so it is wrapped.
+long allpass3_f::startposition() const noexcept
+{
+    return innerLength > 0 ? (2 * modulationLength) % innerLength : 0;
+}
+
+void allpass3_f::setsize (long innerSize, long modulation, long middleSize, long outerSize)
+{
+    if (innerSize <= 0 || middleSize <= 0 || outerSize <= 0)
+        return;
+
+    const long clamped = std::clamp (modulation, 0L, innerSize);
+    const long innerTotal = addsizes (innerSize, clamped);
+    std::unique_ptr<float[]> inner, middle, outer;
+
+    try
+    {
+        inner = newbuffer (innerTotal);
+        middle = newbuffer (middleSize);
+        outer = newbuffer (outerSize);
+    }
+    catch (const std::bad_alloc&)
+    {
+        std::fprintf (stderr, "allpass3::setsize(%ld,%ld,%ld) bad_alloc\n", innerSize, middleSize, outerSize);
+        throw;
+    }
+
+    innerSamples = std::move (inner);
+    middleSamples = std::move (middle);
+    outerSamples = std::move (outer);
+    innerLength = innerTotal;
+    middleLength = middleSize;
+    outerLength = outerSize;
+    modulationLength = clamped;
+    modulationDepth = static_cast<float> (clamped);
+    readPosition = startposition();
+    writePosition = 0;
+    middlePosition = 0;
+    outerPosition = 0;
+}
+
+void allpass3_f::mute() noexcept
+{
+    if (innerSamples == nullptr || middleSamples == nullptr || outerSamples == nullptr)
+        return;
+
+    zero (innerSamples, innerLength);
+    zero (middleSamples, middleLength);
+    zero (outerSamples, outerLength);
+    writePosition = 0;
+    readPosition = startposition();
+}
+
+} // namespace fv3

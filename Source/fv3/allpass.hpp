@@ -1,0 +1,301 @@
+#pragma once
+
+#include "buffer.hpp"
+#include "filters.hpp"
+
+#include <cmath>
+#include <memory>
+
+namespace fv3
+{
+
+/** Schroeder all-pass: u = x + g d, y = d - g u, with d the u of `length` samples ago. */
+class allpass_f
+{
+public:
+    /** Resizes to n samples keeping the stored signal, passed once more through the all-pass
+        on the way; n < 1 is ignored. On allocation failure prints
+        "allpass::setsize(n) bad_alloc", rethrows and keeps the all-pass as it was. */
+    void setsize (long n);
+    long getsize() const noexcept { return length; }
+
+    /** Zeroes the buffer and rewinds the position. */
+    void mute() noexcept;
+
+    void setfeedback (float value) noexcept { feedback = value; }
+    float getfeedback() const noexcept { return feedback; }
+
+    float process (float input) noexcept
+    {
+        const float delayed = samples[position];
+        const float u = input + feedback * delayed;
+        const float output = flush (delayed - feedback * u);
+        samples[position] = u;
+
+        if (++position >= length)
+            position = 0;
+
+        return output;
+    }
+
+    /** The u of k samples ago, read after a process call (k = 1 is the newest). */
+    float tap (long k) const noexcept
+    {
+        return length > 0 ? samples[wrapindex (position - k, length)] : 0.0f;
+    }
+
+private:
+    float feedback = 0.0f;
+    std::unique_ptr<float[]> samples;
+    long length = 0;
+    long position = 0;
+};
+
+//==============================================================================
+/** Modulated all-pass: the delay is n + m' v samples (v in -1 .. 1), its fraction read through
+    a first-order all-pass interpolator. The owner may change `feedback` per sample around
+    `baseFeedback`; mute restores it. */
+class allpassm_f
+{
+public:
+    /** Buffer of n + m' samples with m' = m clamped to 0 .. n; the content is discarded.
+        n <= 0 is ignored. On allocation failure prints "allpassm::setsize(n + m') bad_alloc",
+        rethrows and keeps the all-pass as it was. */
+    void setsize (long n, long m);
+    void setsize (long n) { setsize (n, 0); }
+    long getsize() const noexcept { return length; }
+    long getmodulationsize() const noexcept { return modulationLength; }
+
+    /** Zeroes the buffer and the interpolator, rewinds the positions, restores `baseFeedback`. */
+    void mute() noexcept;
+
+    void setfeedback (float value) noexcept { feedback = value; }
+    float getfeedback() const noexcept { return feedback; }
+    void setbasefeedback (float value) noexcept { baseFeedback = value; }
+    float getbasefeedback() const noexcept { return baseFeedback; }
+    void setdecay (float value) noexcept { decay = value; }
+    float getdecay() const noexcept { return decay; }
+
+    float process (float input, float modulation) noexcept
+    {
+        const auto depth = static_cast<float> (static_cast<double> (modulationDepth) * (static_cast<double> (modulation) + 1.0));
+        const float whole = std::floor (depth);
+        const float mu = whole - depth + 1.0f;
+
+        // one add in the usual range; a modulation outside -1 .. 1 still reads inside the buffer
+        const long r = wrapindex (readPosition - static_cast<long> (whole), length);
+        const long rp = r > 0 ? r - 1 : r - 1 + length;
+
+        const float delayed = flush (mu * (samples[r] - readState) + samples[rp]);
+        readState = delayed;
+
+        if (++readPosition >= length)
+            readPosition = 0;
+
+        const float w = input + feedback * delayed;
+        samples[writePosition] = w;
+
+        if (++writePosition >= length)
+            writePosition = 0;
+
+        return decay * delayed - feedback * w;
+    }
+
+    float process (float input) noexcept { return process (input, 0.0f); }
+
+private:
+    long startposition() const noexcept;
+
+    float baseFeedback = 0.0f;
+    float feedback = 0.0f;
+    std::unique_ptr<float[]> samples;
+    float readState = 0.0f;
+    float decay = 1.0f;
+    float modulationDepth = 0.0f;
+    long length = 0;
+    long readPosition = 0;
+    long writePosition = 0;
+    long modulationLength = 0;
+};
+
+//==============================================================================
+/** Two nested all-passes: an inner all-pass (length Li) inside the loop of an outer one (Lo). */
+class allpass2_f
+{
+public:
+    /** Inner buffer of Li and outer buffer of Lo samples, content discarded; ignored when
+        either is <= 0. On allocation failure prints "allpass2::setsize(Li,Lo) bad_alloc",
+        rethrows and keeps the all-pass as it was. */
+    void setsize (long innerSize, long outerSize);
+    long getinnersize() const noexcept { return innerLength; }
+    long getoutersize() const noexcept { return outerLength; }
+
+    /** Zeroes both buffers (when both exist); the positions stay. */
+    void mute() noexcept;
+
+    void setinnerfeedback (float value) noexcept { innerFeedback = value; }
+    float getinnerfeedback() const noexcept { return innerFeedback; }
+    void setouterfeedback (float value) noexcept { outerFeedback = value; }
+    float getouterfeedback() const noexcept { return outerFeedback; }
+    void setinnerdecay (float value) noexcept { innerDecay = value; }
+    float getinnerdecay() const noexcept { return innerDecay; }
+    void setouterdecay (float value) noexcept { outerDecay = value; }
+    float getouterdecay() const noexcept { return outerDecay; }
+
+    float process (float input) noexcept
+    {
+        const float outerDelayed = outerSamples[outerPosition];
+        const float u = input + outerFeedback * outerDelayed;
+        const float output = flush (outerDecay * outerDelayed - outerFeedback * u);
+
+        const float innerDelayed = innerSamples[innerPosition];
+        const float s = u + innerFeedback * innerDelayed;
+        outerSamples[outerPosition] = flush (innerDecay * innerDelayed - innerFeedback * s);
+        innerSamples[innerPosition] = s;
+
+        if (++innerPosition >= innerLength)
+            innerPosition = 0;
+
+        if (++outerPosition >= outerLength)
+            outerPosition = 0;
+
+        return output;
+    }
+
+    /** Buffer contents k samples back from the own position, read after a process call (k = 1 is the newest). */
+    float innertap (long k) const noexcept
+    {
+        return innerLength > 0 ? innerSamples[wrapindex (innerPosition - k, innerLength)] : 0.0f;
+    }
+
+    float outertap (long k) const noexcept
+    {
+        return outerLength > 0 ? outerSamples[wrapindex (outerPosition - k, outerLength)] : 0.0f;
+    }
+
+private:
+    float innerFeedback = 0.0f;
+    float outerFeedback = 0.0f;
+    float innerDecay = 1.0f;
+    float outerDecay = 1.0f;
+    std::unique_ptr<float[]> innerSamples;
+    std::unique_ptr<float[]> outerSamples;
+    long innerLength = 0;
+    long innerPosition = 0;
+    long outerLength = 0;
+    long outerPosition = 0;
+};
+
+//==============================================================================
+/** Three nested all-passes: outer (Lo) around middle (Lm) around a modulated inner one whose
+    delay is Li + m' v samples (v in -1 .. 1), read with linear interpolation. */
+class allpass3_f
+{
+public:
+    /** Inner buffer of Li + m' (m' = m clamped to 0 .. Li), middle of Lm and outer of Lo samples,
+        content discarded; ignored when Li, Lm or Lo is <= 0. On allocation failure prints
+        "allpass3::setsize(Li,Lm,Lo) bad_alloc", rethrows and keeps the all-pass as it was. */
+    void setsize (long innerSize, long modulation, long middleSize, long outerSize);
+    long getinnersize() const noexcept { return innerLength; }
+    long getmiddlesize() const noexcept { return middleLength; }
+    long getoutersize() const noexcept { return outerLength; }
+    long getmodulationsize() const noexcept { return modulationLength; }
+
+    /** Zeroes the three buffers (when all exist) and rewinds the inner positions. */
+    void mute() noexcept;
+
+    void setinnerfeedback (float value) noexcept { innerFeedback = value; }
+    float getinnerfeedback() const noexcept { return innerFeedback; }
+    void setmiddlefeedback (float value) noexcept { middleFeedback = value; }
+    float getmiddlefeedback() const noexcept { return middleFeedback; }
+    void setouterfeedback (float value) noexcept { outerFeedback = value; }
+    float getouterfeedback() const noexcept { return outerFeedback; }
+    void setinnerdecay (float value) noexcept { innerDecay = value; }
+    float getinnerdecay() const noexcept { return innerDecay; }
+    void setmiddledecay (float value) noexcept { middleDecay = value; }
+    float getmiddledecay() const noexcept { return middleDecay; }
+    void setouterdecay (float value) noexcept { outerDecay = value; }
+    float getouterdecay() const noexcept { return outerDecay; }
+
+    float _process (float input, float modulation) noexcept
+    {
+        const auto depth = static_cast<float> (static_cast<double> (modulationDepth) * (static_cast<double> (modulation) + 1.0));
+        const float whole = std::floor (depth);
+        const float frac = depth - whole;
+
+        // one add in the usual range; a modulation outside -1 .. 1 still reads inside the buffer
+        const long r = wrapindex (readPosition - static_cast<long> (whole), innerLength);
+        const long rp = r > 0 ? r - 1 : r - 1 + innerLength;
+
+        const float outerDelayed = outerSamples[outerPosition];
+        const float u = input + outerFeedback * outerDelayed;
+        const float output = flush (outerDecay * outerDelayed - outerFeedback * u);
+
+        const float middleDelayed = middleSamples[middlePosition];
+        const float s = u + middleFeedback * middleDelayed;
+        outerSamples[outerPosition] = flush (middleDecay * middleDelayed - middleFeedback * s);
+
+        const float innerDelayed = (1.0f - frac) * innerSamples[r] + frac * innerSamples[rp];
+        const float w = s + innerFeedback * innerDelayed;
+        middleSamples[middlePosition] = flush (innerDecay * innerDelayed - innerFeedback * w);
+        innerSamples[writePosition] = w;
+
+        if (++writePosition >= innerLength)
+            writePosition = 0;
+
+        if (++readPosition >= innerLength)
+            readPosition = 0;
+
+        if (++middlePosition >= middleLength)
+            middlePosition = 0;
+
+        if (++outerPosition >= outerLength)
+            outerPosition = 0;
+
+        return output;
+    }
+
+    float process (float input, float modulation) noexcept { return _process (input, modulation); }
+    float process (float input) noexcept { return _process (input, 0.0f); }
+
+    /** Buffer contents k samples back from the own position (the read position for the inner
+        buffer), read after a process call. */
+    float innertap (long k) const noexcept
+    {
+        return innerLength > 0 ? innerSamples[wrapindex (readPosition - k, innerLength)] : 0.0f;
+    }
+
+    float middletap (long k) const noexcept
+    {
+        return middleLength > 0 ? middleSamples[wrapindex (middlePosition - k, middleLength)] : 0.0f;
+    }
+
+    float outertap (long k) const noexcept
+    {
+        return outerLength > 0 ? outerSamples[wrapindex (outerPosition - k, outerLength)] : 0.0f;
+    }
+
+private:
+    long startposition() const noexcept;
+
+    float innerFeedback = 0.0f;
+    float middleFeedback = 0.0f;
+    float outerFeedback = 0.0f;
+    std::unique_ptr<float[]> innerSamples;
+    std::unique_ptr<float[]> middleSamples;
+    std::unique_ptr<float[]> outerSamples;
+    float innerDecay = 1.0f;
+    float middleDecay = 1.0f;
+    float outerDecay = 1.0f;
+    float modulationDepth = 0.0f;
+    long innerLength = 0;
+    long readPosition = 0;
+    long writePosition = 0;
+    long middleLength = 0;
+    long middlePosition = 0;
+    long outerLength = 0;
+    long outerPosition = 0;
+    long modulationLength = 0;
+};
+
+} // namespace fv3

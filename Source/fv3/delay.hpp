@@ -1,0 +1,51 @@
+#pragma once
+
+#include "buffer.hpp"
+
+#include <memory>
+
+namespace fv3
+{
+
+/** Plain circular delay: process returns the input of `length` samples ago.
+    An empty line (length 0) must not be processed; owners pass the signal around it. */
+class delay_f
+{
+public:
+    /** Resizes to n samples keeping the stored signal: growing puts n - L samples of silence
+        in front of it, shrinking drops the oldest. n = 0 empties the line; n < 0 is ignored.
+        On allocation failure prints "delay::setsize(n) bad_alloc", rethrows and keeps the line as it was. */
+    void setsize (long n);
+    long getsize() const noexcept { return length; }
+    long getposition() const noexcept { return position; }
+
+    /** Zeroes the buffer and rewinds the position. */
+    void mute() noexcept;
+
+    float process (float input) noexcept
+    {
+        const float output = samples[position];
+        samples[position] = input;
+
+        if (++position >= length)
+            position = 0;
+
+        return output;
+    }
+
+    /** The sample the next process call returns (lets an owner use it before it has the input). */
+    float peek() const noexcept { return samples[position]; }
+
+    /** The input of k samples ago, read after a process call (k = 1 is the newest). */
+    float tap (long k) const noexcept
+    {
+        return length > 0 ? samples[wrapindex (position - k, length)] : 0.0f;
+    }
+
+private:
+    std::unique_ptr<float[]> samples;
+    long length = 0;
+    long position = 0;
+};
+
+} // namespace fv3

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "delay.hpp"
+
+namespace fv3
+{
+
+/** Base of the reverb generators: sample rate and size factor (from which every length is
+    derived), length conversion, wet/dry/width gains and the pre-delay lines.
+
+    Lengths are base lengths times a factor, truncated, at least 1, and raised to the next
+    prime in prime mode. A positive initial delay delays the wet signal, a negative one the dry
+    signal. Stereo law: out = dry * dryLinear + wetDirect * own wet + wetCross * other wet. */
+class revbase_f
+{
+public:
+    revbase_f();
+    virtual ~revbase_f();
+
+    revbase_f (const revbase_f&) = delete;
+    revbase_f& operator= (const revbase_f&) = delete;
+
+    /** Ignored when fs <= 0; otherwise recomputes every length (setFsFactors) and mutes if
+        muteOnChange is set. */
+    virtual void setSampleRate (float fs);
+    virtual float getSampleRate();
+    virtual float getTotalSampleRate();
+
+    /** The size factor; ignored when <= 0, otherwise as setSampleRate. */
+    virtual void setRSFactor (float factor);
+    virtual float getRSFactor() const;
+    virtual float getTotalFactorFs();
+
+    /** Recomputes what depends on the rate and factor; the base keeps the pre-delay's duration. */
+    virtual void setFsFactors();
+
+    virtual void setReverbType (unsigned int type);
+    virtual unsigned int getReverbType();
+
+    /** Pre-delay in samples: n >= 0 delays the wet signal, n < 0 delays the dry signal by -n. */
+    virtual void setInitialDelay (long n);
+    virtual long getInitialDelay();
+    virtual void setPreDelay (float ms);
+    virtual float getPreDelay() const;
+    virtual long getLatency();
+
+    /** Clears the pre-delay lines; derived classes clear their own state as well. */
+    virtual void mute();
+
+    virtual void processreplace (float* inputL, float* inputR, float* outputL, float* outputR, long numsamples) = 0;
+
+    virtual void setwet (float dB);
+    virtual float getwet();
+    virtual void setwetr (float value);
+    virtual float getwetr() const;
+    virtual void setdry (float dB);
+    virtual float getdry();
+    virtual void setdryr (float value);
+    virtual float getdryr();
+    virtual void setwidth (float value);
+    virtual float getwidth() const;
+
+    virtual void setPrimeMode (bool on);
+    virtual bool getPrimeMode();
+    virtual void setMuteOnChange (bool on);
+    virtual bool getMuteOnChange();
+
+    /** Writes the rate and the levels to stderr. */
+    virtual void printconfig();
+
+    /** wetDirect = wet (0.5 w + 0.5), wetCross = wet 0.5 (1 - w). */
+    virtual void update_wet();
+
+    /** f clamped to 0 .. getTotalSampleRate() / 2. */
+    virtual float limFs2 (float freq);
+
+    /** trunc (x * factor), at least 1. */
+    virtual long f_ (long n, float factor);
+    virtual long f_ (float x, float factor);
+
+    /** f_, raised to the next prime in prime mode. */
+    virtual long p_ (long n, float factor);
+    virtual long p_ (float x, float factor);
+
+    // int arguments would be ambiguous between the long and float forms
+    long f_ (int n, float factor) { return f_ (static_cast<long> (n), factor); }
+    long p_ (int n, float factor) { return p_ (static_cast<long> (n), factor); }
+
+protected:
+    long initialDelay = 0;
+    delay_f dryDelayL;
+    delay_f dryDelayR;
+    delay_f wetDelayL;
+    delay_f wetDelayR;
+    float sampleRate = 48000.0f;
+    float rsFactor = 1.0f;
+    float preDelay = 0.0f;
+    float wetDb = 0.0f;
+    float wetLinear = 1.0f;
+    float wetDirect = 1.0f;
+    float wetCross = 0.0f;
+    float dryDb = 0.0f;
+    float dryLinear = 1.0f;
+    float width = 1.0f;
+    bool primeMode = true;
+    bool muteOnChange = false;
+    unsigned int reverbType = 0;
+};
+
+} // namespace fv3
