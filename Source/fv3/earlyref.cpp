@@ -1,0 +1,201 @@
+#include "earlyref.hpp"
+
+#include "earlyref_presets.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <new>
+
+namespace fv3
+{
+
+earlyref_f::earlyref_f()
+{
+    setdryr (0.8f);
+    setwetr (0.5f);
+    setwidth (0.2f);
+    sizecrossdelays();
+
+    crossAllpassFreq = 750.0f;
+    crossAllpassBandwidth = 4.0f;
+    outputAllpassFreq = 150.0f;
+    outputAllpassBandwidth = 4.0f;
+    designallpasses();
+
+    presetNumber = 0;
+    const auto* table = findreflection (0);
+    loadReflection (table->delayL, table->gainL, table->delayR, table->gainR, table->countL, table->countR);
+
+    // Designed once, at the construction-time rate: they are not redesigned on rate changes,
+    // so their corners move with the actual rate (20000 Hz becomes 18375 Hz at 44100 Hz).
+    const float fs = getSampleRate();
+    lowpassFreq = std::min (fs / 2.0f, 20000.0f);
+    highpassFreq = std::min (fs / 2.0f, 4.0f);
+    outputLowpassL.setlowpass (lowpassFreq, fs);
+    outputLowpassR.setlowpass (lowpassFreq, fs);
+    outputHighpassL.sethighpass (highpassFreq, fs);
+    outputHighpassR.sethighpass (highpassFreq, fs);
+
+    mute();
+}
+
+earlyref_f::~earlyref_f() = default;
+
+void earlyref_f::sizecrossdelays()
+{
+    crossDelaySamples = static_cast<long> (getSampleRate() * 0.2f / 1000.0f); // 0.2 ms
+    crossDelayLR.setsize (crossDelaySamples);
+    crossDelayRL.setsize (crossDelaySamples);
+}
+
+void earlyref_f::designallpasses() noexcept
+{
+    const float fs = getSampleRate();
+    crossAllpassL.setallpass (crossAllpassFreq, crossAllpassBandwidth, fs);
+    crossAllpassR.setallpass (crossAllpassFreq, crossAllpassBandwidth, fs);
+    outputAllpassL.setallpass (outputAllpassFreq, outputAllpassBandwidth, fs);
+    outputAllpassR.setallpass (outputAllpassFreq, outputAllpassBandwidth, fs);
+}
+
+void earlyref_f::setFsFactors()
+{
+    revbase_f::setFsFactors();
+    sizecrossdelays();
+    designallpasses();
+
+    const auto* table = findreflection (presetNumber);
+
+    if (table == nullptr)
+    {
+        presetNumber = 0;
+        table = findreflection (0);
+    }
+
+    loadReflection (table->delayL, table->gainL, table->delayR, table->gainR, table->countL, table->countR);
+}
+
+void earlyref_f::loadReflection (const float* delayL, const float* gainL, const float* delayR, const float* gainR, long countL, long countR)
+{
+    if (countL < 1 || countR < 1)
+        return;
+
+    std::unique_ptr<float[]> newGainL, newGainR, newDelayL, newDelayR;
+
+    try
+    {
+        newGainL = newbuffer (countL);
+        newGainR = newbuffer (countR);
+        newDelayL = newbuffer (countL);
+        newDelayR = newbuffer (countR);
+    }
+    catch (const std::bad_alloc&)
+    {
+        std::fprintf (stderr, "earlyref::loadReflection() bad_alloc\n");
+        throw;
+    }
+
+    // delays in samples, not rounded: the tap reads truncate them
+    const float scale = getTotalFactorFs();
+    float longestL = 0.0f, longestR = 0.0f;
+
+    for (long k = 0; k < countL; ++k)
+    {
+        newGainL[k] = gainL[k];
+        newDelayL[k] = scale * delayL[k];
+        longestL = std::max (longestL, newDelayL[k]);
+    }
+
+    for (long k = 0; k < countR; ++k)
+    {
+        newGainR[k] = gainR[k];
+        newDelayR[k] = scale * delayR[k];
+        longestR = std::max (longestR, newDelayR[k]);
+    }
+
+    // the lines are sized before the new table is installed, so a failure here leaves the
+    // old table with lines at least as long as it needs
+    tapLineL.setsize (static_cast<long> (longestL) + 10);
+    tapLineR.setsize (static_cast<long> (longestR) + 10);
+
+    tapGainL = std::move (newGainL);
+    tapGainR = std::move (newGainR);
+    tapDelayL = std::move (newDelayL);
+    tapDelayR = std::move (newDelayR);
+    tapCountL = countL;
+    tapCountR = countR;
+
+    mute();
+}
+
+void earlyref_f::mute()
+{
+    revbase_f::mute();
+    tapLineL.mute();
+    tapLineR.mute();
+    crossDelayLR.mute();
+    crossDelayRL.mute();
+    crossAllpassL.mute();
+    outputAllpassL.mute();
+    crossAllpassR.mute();
+    outputAllpassR.mute();
+}
+
+void earlyref_f::processreplace (float* inputL, float* inputR, float* outputL, float* outputR, long numsamples)
+{
+    if (numsamples < 1 || tapCountL == 0 || tapCountR == 0)
+        return;
+
+    const bool dryDelayedL = dryDelayL.getsize() > 0;
+    const bool dryDelayedR = dryDelayR.getsize() > 0;
+    const bool wetDelayedL = wetDelayL.getsize() > 0;
+    const bool wetDelayedR = wetDelayR.getsize() > 0;
+    const bool crossDelayedLR = crossDelayLR.getsize() > 0;
+    const bool crossDelayedRL = crossDelayRL.getsize() > 0;
+
+    for (long i = 0; i < numsamples; ++i)
+    {
+        const float inL = inputL[i];
+        const float inR = inputR[i];
+
+        const float dryL = dryDelayedL ? dryDelayL.process (inL) : inL;
+        const float dryR = dryDelayedR ? dryDelayR.process (inR) : inR;
+
+        // write, then read each tap `delay` samples back from the newest
+        tapLineL.process (inL);
+        tapLineR.process (inR);
+        float sumL = 0.0f, sumR = 0.0f;
+
+        for (long k = 0; k < tapCountL; ++k)
+            sumL += tapGainL[k] * tapLineL.tap (static_cast<long> (tapDelayL[k]));
+
+        for (long k = 0; k < tapCountR; ++k)
+            sumR += tapGainR[k] * tapLineR.tap (static_cast<long> (tapDelayR[k]));
+
+        if (wetDelayedL)
+            sumL = wetDelayL.process (sumL);
+
+        if (wetDelayedR)
+            sumR = wetDelayR.process (sumR);
+
+        // each side hears its own taps directly and the other input and taps through the cross path
+        float crossL = inR + sumR;
+        float crossR = inL + sumL;
+
+        if (crossDelayedRL)
+            crossL = crossDelayRL.process (crossL);
+
+        if (crossDelayedLR)
+            crossR = crossDelayLR.process (crossR);
+
+        crossL = crossAllpassL.process (crossL);
+        crossR = crossAllpassR.process (crossR);
+
+        const float wetL = outputLowpassL.process (outputHighpassL.process (outputAllpassL.process (wetDirect * sumL + wetCross * crossL)));
+        const float wetR = outputLowpassR.process (outputHighpassR.process (outputAllpassR.process (wetDirect * sumR + wetCross * crossR)));
+
+        outputL[i] = dryL * dryLinear + wetL;
+        outputR[i] = dryR * dryLinear + wetR;
+    }
+}
+
+} // namespace fv3

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "delay.hpp"
+#include "delayline.hpp"
+#include "filters.hpp"
+#include "revbase.hpp"
+
+#include <memory>
+
+namespace fv3
+{
+
+/** Early reflections: each input channel feeds a tapped line read back through a reflection
+    table (delays in seconds scaled by rate x size factor, gains); the two tap sums are
+    cross-mixed through short delays and all-pass biquads, band-limited and added to the dry
+    signal. Every rate or size change reloads the table and restarts from silence. */
+class earlyref_f : public revbase_f
+{
+public:
+    earlyref_f();
+    ~earlyref_f() override;
+
+    void setFsFactors() override;
+    void mute() override;
+    void processreplace (float* inputL, float* inputR, float* outputL, float* outputR, long numsamples) override;
+
+    /** Installs a reflection table (delays in seconds) scaled by getTotalFactorFs(), sizes the tap
+        lines to the longest delay of each side plus 10 samples and mutes. Ignored unless both
+        counts are at least 1. On allocation failure prints "earlyref::loadReflection() bad_alloc",
+        rethrows and keeps the previous table. */
+    void loadReflection (const float* delayL, const float* gainL, const float* delayR, const float* gainR, long countL, long countR);
+
+    /** The table that setFsFactors loads (0, 1, 2 or 11 .. 22; other numbers load 0). */
+    void setPresetNumber (long number) noexcept { presetNumber = number; }
+    long getPresetNumber() const noexcept { return presetNumber; }
+
+protected:
+    delayline_f tapLineL;
+    delayline_f tapLineR;
+    delay_f crossDelayLR;
+    delay_f crossDelayRL;
+    biquad_f crossAllpassL;
+    biquad_f outputAllpassL;
+    biquad_f crossAllpassR;
+    biquad_f outputAllpassR;
+    onepole_f outputLowpassL;
+    onepole_f outputLowpassR;
+    onepole_f outputHighpassL;
+    onepole_f outputHighpassR;
+    long presetNumber = 0;
+    long tapCountL = 0;
+    long tapCountR = 0;
+    long crossDelaySamples = 0;
+    float crossAllpassFreq = 750.0f;
+    float crossAllpassBandwidth = 4.0f;
+    float outputAllpassFreq = 150.0f;
+    float outputAllpassBandwidth = 4.0f;
+    float lowpassFreq = 20000.0f;
+    float highpassFreq = 4.0f;
+    std::unique_ptr<float[]> tapGainL;
+    std::unique_ptr<float[]> tapGainR;
+    std::unique_ptr<float[]> tapDelayL;
+    std::unique_ptr<float[]> tapDelayR;
+
+private:
+    void sizecrossdelays();
+    void designallpasses() noexcept;
+};
+
+} // namespace fv3
