@@ -27,7 +27,7 @@ inline bool isprime (long m) noexcept
 /** The smallest m >= n that passes isprime (n >= 0; 0 becomes 1). */
 inline long nextprime (long n) noexcept
 {
-    while (! isprime (n))
+    while (!isprime (n))
         ++n;
 
     return n;

@@ -52,9 +52,6 @@ void revbase_f::setSampleRate (float fs)
         mute();
 }
 
-float revbase_f::getSampleRate() { return sampleRate; }
-float revbase_f::getTotalSampleRate() { return getSampleRate(); }
-
 void revbase_f::setRSFactor (float factor)
 {
     if (factor <= 0.0f)
@@ -67,17 +64,11 @@ void revbase_f::setRSFactor (float factor)
         mute();
 }
 
-float revbase_f::getRSFactor() const { return rsFactor; }
-float revbase_f::getTotalFactorFs() { return getSampleRate() * getRSFactor(); }
-
 void revbase_f::setFsFactors()
 {
     // keeps the pre-delay's duration in ms across rate changes
     setPreDelay (getPreDelay());
 }
-
-void revbase_f::setReverbType (unsigned int type) { reverbType = type; }
-unsigned int revbase_f::getReverbType() { return reverbType; }
 
 //==============================================================================
 void revbase_f::setInitialDelay (long n)
@@ -102,16 +93,11 @@ void revbase_f::setInitialDelay (long n)
     }
 }
 
-long revbase_f::getInitialDelay() { return initialDelay; }
-
 void revbase_f::setPreDelay (float ms)
 {
     preDelay = ms;
     setInitialDelay (static_cast<long> (static_cast<double> (ms * sampleRate) / 1000.0));
 }
-
-float revbase_f::getPreDelay() const { return preDelay; }
-long revbase_f::getLatency() { return 0; }
 
 void revbase_f::mute()
 {
@@ -129,8 +115,6 @@ void revbase_f::setwet (float dB)
     update_wet();
 }
 
-float revbase_f::getwet() { return wetDb; }
-
 void revbase_f::setwetr (float value)
 {
     wetLinear = value;
@@ -138,15 +122,11 @@ void revbase_f::setwetr (float value)
     update_wet();
 }
 
-float revbase_f::getwetr() const { return wetLinear; }
-
 void revbase_f::setdry (float dB)
 {
     dryDb = dB;
     dryLinear = fromdecibels (dB);
 }
-
-float revbase_f::getdry() { return dryDb; }
 
 void revbase_f::setdryr (float value)
 {
@@ -154,20 +134,11 @@ void revbase_f::setdryr (float value)
     dryDb = todecibels (value);
 }
 
-float revbase_f::getdryr() { return dryLinear; }
-
 void revbase_f::setwidth (float value)
 {
     width = value;
     update_wet();
 }
-
-float revbase_f::getwidth() const { return width; }
-
-void revbase_f::setPrimeMode (bool on) { primeMode = on; }
-bool revbase_f::getPrimeMode() { return primeMode; }
-void revbase_f::setMuteOnChange (bool on) { muteOnChange = on; }
-bool revbase_f::getMuteOnChange() { return muteOnChange; }
 
 void revbase_f::printconfig()
 {

@@ -23,26 +23,26 @@ public:
     /** Ignored when fs <= 0; otherwise recomputes every length (setFsFactors) and mutes if
         muteOnChange is set. */
     virtual void setSampleRate (float fs);
-    virtual float getSampleRate();
-    virtual float getTotalSampleRate();
+    virtual float getSampleRate() { return sampleRate; }
+    virtual float getTotalSampleRate() { return getSampleRate(); }
 
     /** The size factor; ignored when <= 0, otherwise as setSampleRate. */
     virtual void setRSFactor (float factor);
-    virtual float getRSFactor() const;
-    virtual float getTotalFactorFs();
+    virtual float getRSFactor() const { return rsFactor; }
+    virtual float getTotalFactorFs() { return getSampleRate() * getRSFactor(); }
 
     /** Recomputes what depends on the rate and factor; the base keeps the pre-delay's duration. */
     virtual void setFsFactors();
 
-    virtual void setReverbType (unsigned int type);
-    virtual unsigned int getReverbType();
+    virtual void setReverbType (unsigned int type) { reverbType = type; }
+    virtual unsigned int getReverbType() { return reverbType; }
 
     /** Pre-delay in samples: n >= 0 delays the wet signal, n < 0 delays the dry signal by -n. */
     virtual void setInitialDelay (long n);
-    virtual long getInitialDelay();
+    virtual long getInitialDelay() { return initialDelay; }
     virtual void setPreDelay (float ms);
-    virtual float getPreDelay() const;
-    virtual long getLatency();
+    virtual float getPreDelay() const { return preDelay; }
+    virtual long getLatency() { return 0; }
 
     /** Clears the pre-delay lines; derived classes clear their own state as well. */
     virtual void mute();
@@ -50,20 +50,20 @@ public:
     virtual void processreplace (float* inputL, float* inputR, float* outputL, float* outputR, long numsamples) = 0;
 
     virtual void setwet (float dB);
-    virtual float getwet();
+    virtual float getwet() { return wetDb; }
     virtual void setwetr (float value);
-    virtual float getwetr() const;
+    virtual float getwetr() const { return wetLinear; }
     virtual void setdry (float dB);
-    virtual float getdry();
+    virtual float getdry() { return dryDb; }
     virtual void setdryr (float value);
-    virtual float getdryr();
+    virtual float getdryr() { return dryLinear; }
     virtual void setwidth (float value);
-    virtual float getwidth() const;
+    virtual float getwidth() const { return width; }
 
-    virtual void setPrimeMode (bool on);
-    virtual bool getPrimeMode();
-    virtual void setMuteOnChange (bool on);
-    virtual bool getMuteOnChange();
+    virtual void setPrimeMode (bool on) { primeMode = on; }
+    virtual bool getPrimeMode() { return primeMode; }
+    virtual void setMuteOnChange (bool on) { muteOnChange = on; }
+    virtual bool getMuteOnChange() { return muteOnChange; }
 
     /** Writes the rate and the levels to stderr. */
     virtual void printconfig();

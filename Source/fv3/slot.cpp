@@ -77,7 +77,7 @@ void slot_f::alloc (long newSize, long newChannels)
         ok = array[i] != nullptr;
     }
 
-    if (! ok)
+    if (!ok)
     {
         freechannels (array, newChannels);
         std::fprintf (stderr, "slot::alloc(%ld, %ld) bad_alloc\n", newSize, newChannels);

@@ -50,7 +50,7 @@ struct stereo
 
 stereo process (fv3::earlyref_f& er, std::vector<float> inL, std::vector<float> inR)
 {
-    stereo out { std::vector<float> (inL.size()), std::vector<float> (inR.size()) };
+    stereo out {std::vector<float> (inL.size()), std::vector<float> (inR.size())};
 
     for (std::size_t start = 0; start < inL.size(); start += 1024)
     {
@@ -125,8 +125,8 @@ TEST (EarlyrefF, CrossDelayFollowsTheRateNotTheFactor)
         long samples; // trunc (fs * 0.2 ms)
     };
 
-    for (const auto& c : { Case { 48000.0f, 1.0f, 9 }, Case { 44100.0f, 1.0f, 8 }, Case { 44100.0f, 0.12f, 8 },
-                           Case { 96000.0f, 1.0f, 19 }, Case { 1234.5678f, 1.0f, 0 } })
+    for (const auto& c : {Case {48000.0f, 1.0f, 9}, Case {44100.0f, 1.0f, 8}, Case {44100.0f, 0.12f, 8},
+                          Case {96000.0f, 1.0f, 19}, Case {1234.5678f, 1.0f, 0}})
     {
         SCOPED_TRACE (testing::Message() << c.fs << " Hz, factor " << c.factor);
         probe er;
@@ -196,13 +196,7 @@ TEST (EarlyrefPresets, CountsFirstRowsAndRanges)
         float delay0, gain0;
     };
 
-    const Case cases[] { { 0, 18, 18, 0.0043f, 0.841f }, { 1, 6, 6, 0.0199f, 1.02f }, { 2, 4, 4, 0.009f, 1.35f },
-                         { 11, 11, 11, 0.003568f, 0.963333f }, { 12, 12, 12, 0.006344f, 0.896667f },
-                         { 13, 10, 12, 0.003568f, 0.963333f }, { 14, 11, 13, 0.002062f, 0.993333f },
-                         { 15, 11, 10, 0.009531f, -0.636667f }, { 16, 12, 11, 0.003021f, 0.823333f },
-                         { 17, 11, 11, 0.002964f, 0.913333f }, { 18, 11, 13, 0.004693f, 0.81f },
-                         { 19, 10, 11, 0.006031f, 0.933333f }, { 20, 12, 11, 0.004292f, 0.95f },
-                         { 21, 11, 11, 0.004474f, 0.95f }, { 22, 10, 10, 0.003276f, 0.963333f } };
+    const Case cases[] {{0, 18, 18, 0.0043f, 0.841f}, {1, 6, 6, 0.0199f, 1.02f}, {2, 4, 4, 0.009f, 1.35f}, {11, 11, 11, 0.003568f, 0.963333f}, {12, 12, 12, 0.006344f, 0.896667f}, {13, 10, 12, 0.003568f, 0.963333f}, {14, 11, 13, 0.002062f, 0.993333f}, {15, 11, 10, 0.009531f, -0.636667f}, {16, 12, 11, 0.003021f, 0.823333f}, {17, 11, 11, 0.002964f, 0.913333f}, {18, 11, 13, 0.004693f, 0.81f}, {19, 10, 11, 0.006031f, 0.933333f}, {20, 12, 11, 0.004292f, 0.95f}, {21, 11, 11, 0.004474f, 0.95f}, {22, 10, 10, 0.003276f, 0.963333f}};
 
     for (const auto& c : cases)
     {
@@ -214,12 +208,12 @@ TEST (EarlyrefPresets, CountsFirstRowsAndRanges)
         EXPECT_EQ (t->delayL[0], c.delay0);
         EXPECT_EQ (t->gainL[0], c.gain0);
 
-        for (const auto& side : { std::make_pair (t->delayL, t->countL), std::make_pair (t->delayR, t->countR) })
+        for (const auto& side : {std::make_pair (t->delayL, t->countL), std::make_pair (t->delayR, t->countR)})
             for (long k = 0; k < side.second; ++k)
                 EXPECT_TRUE (side.first[k] > 0.0f && side.first[k] < 0.09f) << "tap " << k;
     }
 
-    for (const long unknown : { -1L, 3L, 5L, 10L, 23L })
+    for (const long unknown : {-1L, 3L, 5L, 10L, 23L})
         EXPECT_EQ (fv3::findreflection (unknown), nullptr) << unknown;
 }
 
@@ -227,7 +221,7 @@ TEST (EarlyrefF, LoadReflectionFailureKeepsTheOldTable)
 {
     probe er;
     er.setSampleRate (48000.0f);
-    const float one[] { 0.001f };
+    const float one[] {0.001f};
 
     testing::internal::CaptureStderr();
     EXPECT_THROW (er.loadReflection (one, one, one, one, std::numeric_limits<long>::max(), 1), std::bad_alloc);

@@ -23,16 +23,16 @@ TEST (Flush, KeepsZeroAndNormalsAndZeroesTheRest)
     };
 
     const Case cases[] {
-        { "zero", 0.0f, 0.0f },
-        { "one", 1.0f, 1.0f },
-        { "negative normal", -3.5e-20f, -3.5e-20f },
-        { "smallest normal", limits::min(), limits::min() },
-        { "largest", limits::max(), limits::max() },
-        { "subnormal", limits::denorm_min(), 0.0f },
-        { "negative subnormal", -limits::min() / 2.0f, 0.0f },
-        { "+inf", limits::infinity(), 0.0f },
-        { "-inf", -limits::infinity(), 0.0f },
-        { "NaN", limits::quiet_NaN(), 0.0f },
+        {"zero", 0.0f, 0.0f},
+        {"one", 1.0f, 1.0f},
+        {"negative normal", -3.5e-20f, -3.5e-20f},
+        {"smallest normal", limits::min(), limits::min()},
+        {"largest", limits::max(), limits::max()},
+        {"subnormal", limits::denorm_min(), 0.0f},
+        {"negative subnormal", -limits::min() / 2.0f, 0.0f},
+        {"+inf", limits::infinity(), 0.0f},
+        {"-inf", -limits::infinity(), 0.0f},
+        {"NaN", limits::quiet_NaN(), 0.0f},
     };
 
     for (const auto& c : cases)
@@ -105,7 +105,7 @@ TEST (Biquad, AllpassHasUnitGainAndLowpassCuts)
 {
     const float fs = 48000.0f;
 
-    for (const float freq : { 100.0f, 1000.0f, 10000.0f })
+    for (const float freq : {100.0f, 1000.0f, 10000.0f})
     {
         SCOPED_TRACE (freq);
         fv3::biquad_f ap;

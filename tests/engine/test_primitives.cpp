@@ -4,6 +4,7 @@
 #include <fv3/comb.hpp>
 #include <fv3/delay.hpp>
 #include <fv3/delayline.hpp>
+#include <fv3/revbase.hpp>
 
 #include <gtest/gtest.h>
 
@@ -59,14 +60,14 @@ TEST (DelayF, LineOfThreeDelaysByThree)
 {
     fv3::delay_f d;
     d.setsize (3);
-    EXPECT_EQ (run (d, { 1, 2, 3, 4 }), (std::vector<float> { 0, 0, 0, 1 }));
+    EXPECT_EQ (run (d, {1, 2, 3, 4}), (std::vector<float> {0, 0, 0, 1}));
 }
 
 TEST (DelayF, TapsReadTheInputOfKSamplesAgo)
 {
     fv3::delay_f d;
     d.setsize (4);
-    run (d, { 1, 2, 3, 4, 5, 6 });
+    run (d, {1, 2, 3, 4, 5, 6});
 
     EXPECT_EQ (d.tap (1), 6.0f);
     EXPECT_EQ (d.tap (2), 5.0f);
@@ -108,7 +109,7 @@ class KeepOnResize : public testing::TestWithParam<ResizeCase>
 TEST_P (KeepOnResize, DelayCombAndAllpassAgree)
 {
     const auto& c = GetParam();
-    const std::vector<float> held { 1, 2, 3 };
+    const std::vector<float> held {1, 2, 3};
 
     fv3::delay_f d;
     d.setsize (c.from);
@@ -130,19 +131,20 @@ TEST_P (KeepOnResize, DelayCombAndAllpassAgree)
 }
 
 INSTANTIATE_TEST_SUITE_P (Primitives, KeepOnResize,
-                          testing::Values (ResizeCase { "grow3to5", 3, 5, { 0, 0, 1, 2, 3 } },
-                                           ResizeCase { "shrink3to2", 3, 2, { 2, 3 } },
-                                           ResizeCase { "shrink3to1", 3, 1, { 3, 0 } },
-                                           ResizeCase { "same3", 3, 3, { 1, 2, 3, 0 } }),
-                          [] (const testing::TestParamInfo<ResizeCase>& info) { return std::string (info.param.name); });
+                          testing::Values (ResizeCase {"grow3to5", 3, 5, {0, 0, 1, 2, 3}},
+                                           ResizeCase {"shrink3to2", 3, 2, {2, 3}},
+                                           ResizeCase {"shrink3to1", 3, 1, {3, 0}},
+                                           ResizeCase {"same3", 3, 3, {1, 2, 3, 0}}),
+                          [] (const testing::TestParamInfo<ResizeCase>& info)
+                          { return std::string (info.param.name); });
 
 TEST (DelayF, ResizeAfterWrapKeepsOrder)
 {
     fv3::delay_f d;
     d.setsize (3);
-    run (d, { 9, 9, 1, 2, 3 }); // position no longer at 0
+    run (d, {9, 9, 1, 2, 3}); // position no longer at 0
     d.setsize (4);
-    EXPECT_EQ (run (d, silence (4)), (std::vector<float> { 0, 1, 2, 3 }));
+    EXPECT_EQ (run (d, silence (4)), (std::vector<float> {0, 1, 2, 3}));
 }
 
 //==============================================================================
@@ -152,7 +154,7 @@ TEST (DelaylineF, PositionMovesBackwardAndDelaysByLength)
     line.setsize (4);
     EXPECT_EQ (line.getposition(), 0);
 
-    EXPECT_EQ (run (line, { 1, 2, 3, 4, 5, 6 }), (std::vector<float> { 0, 0, 0, 0, 1, 2 }));
+    EXPECT_EQ (run (line, {1, 2, 3, 4, 5, 6}), (std::vector<float> {0, 0, 0, 0, 1, 2}));
     EXPECT_EQ (line.getposition(), 2); // 0 -> 3 -> 2 -> 1 -> 0 -> 3 -> 2
 
     for (long k = 0; k < 4; ++k)
@@ -163,12 +165,12 @@ TEST (DelaylineF, GrowPutsSilenceAfterTheNewest)
 {
     fv3::delayline_f line;
     line.setsize (3);
-    run (line, { 1, 2, 3 });
+    run (line, {1, 2, 3});
     line.setsize (5);
 
     EXPECT_EQ (line.getposition(), 0);
-    const std::vector<float> taps { line.tap (0), line.tap (1), line.tap (2), line.tap (3), line.tap (4) };
-    EXPECT_EQ (taps, (std::vector<float> { 0, 0, 3, 2, 1 }));
+    const std::vector<float> taps {line.tap (0), line.tap (1), line.tap (2), line.tap (3), line.tap (4)};
+    EXPECT_EQ (taps, (std::vector<float> {0, 0, 3, 2, 1}));
     EXPECT_EQ (line.process (0.0f), 1.0f) << "the oldest sample is the next output";
 }
 
@@ -176,12 +178,12 @@ TEST (DelaylineF, ShrinkKeepsTheNewest)
 {
     fv3::delayline_f line;
     line.setsize (3);
-    run (line, { 1, 2, 3, 4 });
+    run (line, {1, 2, 3, 4});
     line.setsize (2);
 
     EXPECT_EQ (line.tap (0), 4.0f);
     EXPECT_EQ (line.tap (1), 3.0f);
-    EXPECT_EQ (run (line, silence (2)), (std::vector<float> { 3, 4 }));
+    EXPECT_EQ (run (line, silence (2)), (std::vector<float> {3, 4}));
 }
 
 TEST (DelaylineF, NonPositiveSizeIgnoredAndMuteKeepsPosition)
@@ -192,7 +194,7 @@ TEST (DelaylineF, NonPositiveSizeIgnoredAndMuteKeepsPosition)
     line.setsize (-2);
     EXPECT_EQ (line.getsize(), 5);
 
-    run (line, { 1, 2 });
+    run (line, {1, 2});
     line.mute();
     EXPECT_EQ (line.getposition(), 3);
     EXPECT_EQ (line.tap (0), 0.0f);
@@ -218,10 +220,10 @@ TEST (CombF, FeedForwardAddsTheScaledDelayedInput)
     comb.setfeedback (0.5f);
     std::vector<float> out;
 
-    for (const float x : { 1.0f, 0.0f, 0.0f, 2.0f, 0.0f })
+    for (const float x : {1.0f, 0.0f, 0.0f, 2.0f, 0.0f})
         out.push_back (comb.process_ff (x));
 
-    EXPECT_EQ (out, (std::vector<float> { 1, 0, 0.5f, 2, 0 }));
+    EXPECT_EQ (out, (std::vector<float> {1, 0, 0.5f, 2, 0}));
 }
 
 TEST (CombF, FeedbackFormRecirculatesThroughTheDamping)
@@ -231,7 +233,7 @@ TEST (CombF, FeedbackFormRecirculatesThroughTheDamping)
     comb.setfeedback (0.5f);
     comb.setdamp (0.5f);
     // the low-pass (state = 0.5 y + 0.5 state) smears each pass over the following samples
-    EXPECT_EQ (run (comb, impulse (7)), (std::vector<float> { 0, 0, 1, 0, 0.25f, 0.125f, 0.125f }));
+    EXPECT_EQ (run (comb, impulse (7)), (std::vector<float> {0, 0, 1, 0, 0.25f, 0.125f, 0.125f}));
 }
 
 //==============================================================================
@@ -240,7 +242,7 @@ TEST (AllpassF, ImpulseResponseOfLengthOne)
     fv3::allpass_f ap;
     ap.setsize (1);
     ap.setfeedback (0.5f);
-    EXPECT_EQ (run (ap, impulse (3)), (std::vector<float> { -0.5f, 0.75f, 0.375f }));
+    EXPECT_EQ (run (ap, impulse (3)), (std::vector<float> {-0.5f, 0.75f, 0.375f}));
 }
 
 TEST (AllpassF, ResizeFiltersTheStoredSignalOnceMore)
@@ -252,7 +254,7 @@ TEST (AllpassF, ResizeFiltersTheStoredSignalOnceMore)
     ap.setsize (2);    // moves the next output, 0.75, to the end of the new buffer
 
     // then: d = 0 -> 0; d = 0.75 -> u = 0.375, y = 0.75 - 0.1875
-    EXPECT_EQ (run (ap, silence (2)), (std::vector<float> { 0.0f, 0.5625f }));
+    EXPECT_EQ (run (ap, silence (2)), (std::vector<float> {0.0f, 0.5625f}));
 }
 
 TEST (AllpassF, SubnormalOutputIsReturnedAsZero)
@@ -321,9 +323,9 @@ TEST_P (AllpassmMidDelay, ImpulseComesOutAfterN)
 }
 
 INSTANTIATE_TEST_SUITE_P (Primitives, AllpassmMidDelay,
-                          testing::Values (MidDelayCase { 336, 45 }, MidDelayCase { 100, 1 }, MidDelayCase { 100, 99 },
-                                           MidDelayCase { 100, 100 }, MidDelayCase { 100, 200 }, MidDelayCase { 7, 3 },
-                                           MidDelayCase { 1, 1 }, MidDelayCase { 2, 5 }),
+                          testing::Values (MidDelayCase {336, 45}, MidDelayCase {100, 1}, MidDelayCase {100, 99},
+                                           MidDelayCase {100, 100}, MidDelayCase {100, 200}, MidDelayCase {7, 3},
+                                           MidDelayCase {1, 1}, MidDelayCase {2, 5}),
                           [] (const testing::TestParamInfo<MidDelayCase>& info)
                           { return "n" + std::to_string (info.param.n) + "m" + std::to_string (info.param.m); });
 
@@ -360,7 +362,7 @@ TEST (AllpassmF, MatchesReferenceUnderModulation)
     ap.setsize (n, m);
     ap.setfeedback (0.6f);
     ap.setdecay (0.9f);
-    referenceallpassm ref { n, m, 0.6f, 0.9f, {} };
+    referenceallpassm ref {n, m, 0.6f, 0.9f, {}};
 
     const auto input = fv3test::noise (1500);
 
@@ -430,7 +432,7 @@ TEST (Allpass2F, MatchesReference)
     ap.setouterfeedback (0.4f);
     ap.setinnerdecay (0.93f);
     ap.setouterdecay (0.85f);
-    referenceallpass2 ref { 37, 23, 0.25f, 0.4f, 0.93f, 0.85f, {}, {} };
+    referenceallpass2 ref {37, 23, 0.25f, 0.4f, 0.93f, 0.85f, {}, {}};
 
     const auto input = fv3test::noise (1000);
 
@@ -447,7 +449,7 @@ TEST (Allpass2F, NonPositiveLengthLeavesItUnchanged)
 {
     fv3::allpass2_f a, b;
 
-    for (auto* ap : { &a, &b })
+    for (auto* ap : {&a, &b})
     {
         ap->setsize (5, 7);
         ap->setouterfeedback (0.5f);
@@ -471,7 +473,7 @@ TEST (Allpass3F, SizingWithModulation)
         long inner, modulation;
     };
 
-    const Case cases[] { { 100, 30, 50, 70, 130, 30 }, { 10, 50, 5, 5, 20, 10 }, { 10, -3, 5, 5, 10, 0 }, { 1, 1, 1, 1, 2, 1 } };
+    const Case cases[] {{100, 30, 50, 70, 130, 30}, {10, 50, 5, 5, 20, 10}, {10, -3, 5, 5, 10, 0}, {1, 1, 1, 1, 2, 1}};
 
     for (const auto& c : cases)
     {
@@ -497,7 +499,7 @@ TEST (Allpass3F, MatchesReferenceUnderModulation)
         long li, m, lm, lo;
     };
 
-    const Case cases[] { { 61, 9, 29, 41 }, { 20, 20, 3, 2 }, { 5, 0, 7, 3 } };
+    const Case cases[] {{61, 9, 29, 41}, {20, 20, 3, 2}, {5, 0, 7, 3}};
 
     for (const auto& c : cases)
     {
@@ -510,7 +512,7 @@ TEST (Allpass3F, MatchesReferenceUnderModulation)
         ap.setinnerdecay (0.9f);
         ap.setmiddledecay (0.8f);
         ap.setouterdecay (0.7f);
-        referenceallpass3 ref { c.li, c.m, c.lm, c.lo, 0.25f, 0.3f, 0.4f, 0.9f, 0.8f, 0.7f, {}, {}, {} };
+        referenceallpass3 ref {c.li, c.m, c.lm, c.lo, 0.25f, 0.3f, 0.4f, 0.9f, 0.8f, 0.7f, {}, {}, {}};
 
         const auto input = fv3test::noise (1200, 7);
 
@@ -587,20 +589,41 @@ TEST (Primitives, AllocationFailurePrintsRethrowsAndKeepsTheObjectUsable)
     ap2.setsize (3, 4);
 
     const std::vector<Case> cases {
-        { "delay", [&] { delay.setsize (huge); }, "delay::setsize(" + hugeText + ") bad_alloc\n",
-          [&] { delay.setsize (8); return delay.getsize() == 8 && delay.process (1.0f) == 0.0f; } },
-        { "delayline", [&] { line.setsize (huge); }, "delayline::setsize(" + hugeText + ") bad_alloc\n",
-          [&] { line.setsize (8); return line.process (1.0f) == 0.0f && line.tap (0) == 1.0f; } },
-        { "comb", [&] { comb.setsize (huge); }, "comb::setsize(" + hugeText + ") bad_alloc\n",
-          [&] { comb.setsize (8); return comb.process (1.0f) == 0.0f; } },
-        { "allpass", [&] { ap.setsize (huge); }, "allpass::setsize(" + hugeText + ") bad_alloc\n",
-          [&] { ap.setsize (8); return ap.getsize() == 8 && ap.process (0.0f) == 0.0f; } },
-        { "allpassm", [&] { apm.setsize (huge, 5); }, "allpassm::setsize(" + hugeText + ") bad_alloc\n",
-          [&] { apm.setsize (8, 2); return apm.getsize() == 10 && apm.process (1.0f, 0.0f) == 0.0f; } },
-        { "allpass2", [&] { ap2.setsize (10, huge); }, "allpass2::setsize(10," + hugeText + ") bad_alloc\n",
-          [&] { return ap2.getinnersize() == 3 && ap2.getoutersize() == 4 && ap2.process (1.0f) == 0.0f; } },
-        { "allpass3", [&] { ap3.setsize (10, 2, 10, huge); }, "allpass3::setsize(10,10," + hugeText + ") bad_alloc\n",
-          [&] { ap3.setsize (10, 2, 10, 10); return ap3.getinnersize() == 12 && ap3.process (1.0f, 0.0f) == 0.0f; } },
+        {"delay", [&]
+         { delay.setsize (huge); },
+         "delay::setsize(" + hugeText + ") bad_alloc\n",
+         [&]
+         { delay.setsize (8); return delay.getsize() == 8 && delay.process (1.0f) == 0.0f; }},
+        {"delayline", [&]
+         { line.setsize (huge); },
+         "delayline::setsize(" + hugeText + ") bad_alloc\n",
+         [&]
+         { line.setsize (8); return line.process (1.0f) == 0.0f && line.tap (0) == 1.0f; }},
+        {"comb", [&]
+         { comb.setsize (huge); },
+         "comb::setsize(" + hugeText + ") bad_alloc\n",
+         [&]
+         { comb.setsize (8); return comb.process (1.0f) == 0.0f; }},
+        {"allpass", [&]
+         { ap.setsize (huge); },
+         "allpass::setsize(" + hugeText + ") bad_alloc\n",
+         [&]
+         { ap.setsize (8); return ap.getsize() == 8 && ap.process (0.0f) == 0.0f; }},
+        {"allpassm", [&]
+         { apm.setsize (huge, 5); },
+         "allpassm::setsize(" + hugeText + ") bad_alloc\n",
+         [&]
+         { apm.setsize (8, 2); return apm.getsize() == 10 && apm.process (1.0f, 0.0f) == 0.0f; }},
+        {"allpass2", [&]
+         { ap2.setsize (10, huge); },
+         "allpass2::setsize(10," + hugeText + ") bad_alloc\n",
+         [&]
+         { return ap2.getinnersize() == 3 && ap2.getoutersize() == 4 && ap2.process (1.0f) == 0.0f; }},
+        {"allpass3", [&]
+         { ap3.setsize (10, 2, 10, huge); },
+         "allpass3::setsize(10,10," + hugeText + ") bad_alloc\n",
+         [&]
+         { ap3.setsize (10, 2, 10, 10); return ap3.getinnersize() == 12 && ap3.process (1.0f, 0.0f) == 0.0f; }},
     };
 
     for (const auto& c : cases)
@@ -620,17 +643,13 @@ TEST (Primitives, AllocationFailurePrintsRethrowsAndKeepsTheObjectUsable)
 // every buffer.
 namespace
 {
-long scaled (float base, float k, bool prime = true)
+// Lengths through the base class's own conversion (truncate, at least 1, next prime).
+struct lengths : fv3::revbase_f
 {
-    auto n = static_cast<long> (base * k);
-    n = n >= 2 ? n : 1;
+    void processreplace (float*, float*, float*, float*, long) override {}
 
-    if (prime)
-        while (n > 2 && n % 2 == 0)
-            ++n; // odd is enough here: these sizes only have to be plausible
-
-    return n;
-}
+    long scaled (float base, float k) { return p_ (base, k); }
+};
 } // namespace
 
 TEST (Primitives, SizedAtExtremeRatesAndFactorsStayInsideAndFinite)
@@ -644,6 +663,9 @@ TEST (Primitives, SizedAtExtremeRatesAndFactorsStayInsideAndFinite)
             SCOPED_TRACE (testing::Message() << "fs " << fs << " factor " << factor);
             const float k = fs * factor / 34125.0f;
             const float km = fs / 34125.0f;
+            lengths len;
+            const auto scaled = [&len] (float base, float factor)
+            { return len.scaled (base, factor); };
 
             fv3::delay_f delay;
             fv3::delayline_f line;
@@ -694,7 +716,7 @@ TEST (Primitives, SizedAtExtremeRatesAndFactorsStayInsideAndFinite)
 TEST (AllpassmF, ModulationOutsideTheUsualRangeStillReadsInside)
 {
     // m' = n, so the buffer is exactly 2 m' long and the start would be one past its end
-    for (const long n : { 1L, 2L, 100L })
+    for (const long n : {1L, 2L, 100L})
     {
         SCOPED_TRACE (n);
         fv3::allpassm_f ap;

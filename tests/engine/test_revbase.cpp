@@ -70,8 +70,8 @@ TEST (RevbaseF, LengthConversion)
     };
 
     // truncated toward zero, never below 1
-    for (const auto& c : { Case { 0.4f, 1.0f, 1 }, Case { 1.9f, 1.0f, 1 }, Case { 2.0f, 1.0f, 2 }, Case { 0.0f, 1.0f, 1 },
-                           Case { 1572.0f, 48000.0f / 34125.0f, 2211 }, Case { 10.0f, 0.5f, 5 } })
+    for (const auto& c : {Case {0.4f, 1.0f, 1}, Case {1.9f, 1.0f, 1}, Case {2.0f, 1.0f, 2}, Case {0.0f, 1.0f, 1},
+                          Case {1572.0f, 48000.0f / 34125.0f, 2211}, Case {10.0f, 0.5f, 5}})
     {
         SCOPED_TRACE (testing::Message() << c.x << " x " << c.k);
         EXPECT_EQ (p.f_ (c.x, c.k), c.f);
@@ -92,9 +92,9 @@ TEST (RevbaseF, PrimeRounding)
         long plain;
     };
 
-    for (const auto& c : { Case { 239, 1.0f, 239, 239 }, Case { 1944, 1.0f, 1949, 1944 }, Case { 9, 1.0f, 11, 9 },
-                           Case { 1, 1.0f, 1, 1 }, Case { 2, 1.0f, 2, 2 }, Case { 4, 1.0f, 5, 4 }, Case { 25, 1.0f, 29, 25 },
-                           Case { 49, 1.0f, 53, 49 }, Case { 1572, 48000.0f / 34125.0f, 2213, 2211 } })
+    for (const auto& c : {Case {239, 1.0f, 239, 239}, Case {1944, 1.0f, 1949, 1944}, Case {9, 1.0f, 11, 9},
+                          Case {1, 1.0f, 1, 1}, Case {2, 1.0f, 2, 2}, Case {4, 1.0f, 5, 4}, Case {25, 1.0f, 29, 25},
+                          Case {49, 1.0f, 53, 49}, Case {1572, 48000.0f / 34125.0f, 2213, 2211}})
     {
         SCOPED_TRACE (testing::Message() << c.n << " x " << c.k);
         p.setPrimeMode (true);
@@ -219,8 +219,8 @@ TEST (RevbaseF, WidthSplitsTheWetGain)
         float cross;
     };
 
-    for (const auto& c : { Case { 0.5f, 0.2f, 0.3f, 0.2f }, Case { 1.0f, 1.0f, 1.0f, 0.0f }, Case { 1.0f, 0.0f, 0.5f, 0.5f },
-                           Case { 2.0f, -1.0f, 0.0f, 2.0f } })
+    for (const auto& c : {Case {0.5f, 0.2f, 0.3f, 0.2f}, Case {1.0f, 1.0f, 1.0f, 0.0f}, Case {1.0f, 0.0f, 0.5f, 0.5f},
+                          Case {2.0f, -1.0f, 0.0f, 2.0f}})
     {
         SCOPED_TRACE (testing::Message() << "wet " << c.wet << " width " << c.width);
         probe p;
