@@ -664,8 +664,8 @@ TEST (Primitives, SizedAtExtremeRatesAndFactorsStayInsideAndFinite)
             const float k = fs * factor / 34125.0f;
             const float km = fs / 34125.0f;
             lengths len;
-            const auto scaled = [&len] (float base, float factor)
-            { return len.scaled (base, factor); };
+            const auto scaled = [&len] (float base, float scale)
+            { return len.scaled (base, scale); };
 
             fv3::delay_f delay;
             fv3::delayline_f line;
