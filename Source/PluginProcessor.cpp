@@ -11,6 +11,35 @@ constexpr std::array<const char*, 5> listenedParameters { ParamID::verbAlgo, Par
                                                           ParamID::eqHiCut, ParamID::eqLoCut };
 } // namespace
 
+QuellarRoomAudioProcessor::ParameterValues::ParameterValues (juce::AudioProcessorValueTreeState& tree)
+    : preDelay (*tree.getRawParameterValue (ParamID::preDelay)),
+      decay (*tree.getRawParameterValue (ParamID::decay)),
+      roomSize (*tree.getRawParameterValue (ParamID::roomSize)),
+      width (*tree.getRawParameterValue (ParamID::width)),
+      diffusion (*tree.getRawParameterValue (ParamID::diffusion)),
+      modRate (*tree.getRawParameterValue (ParamID::modRate)),
+      modDepth (*tree.getRawParameterValue (ParamID::modDepth)),
+      dampingHiFreq (*tree.getRawParameterValue (ParamID::dampingHiFreq)),
+      dampingLoFreq (*tree.getRawParameterValue (ParamID::dampingLoFreq)),
+      dampingHiMult (*tree.getRawParameterValue (ParamID::dampingHiMult)),
+      dampingLoMult (*tree.getRawParameterValue (ParamID::dampingLoMult)),
+      earlySend (*tree.getRawParameterValue (ParamID::earlySend)),
+      earlyLvl (*tree.getRawParameterValue (ParamID::earlyLvl)),
+      lateLvl (*tree.getRawParameterValue (ParamID::lateLvl)),
+      inputGain (*tree.getRawParameterValue (ParamID::inputGain)),
+      focusStrength (*tree.getRawParameterValue (ParamID::focusStrength)),
+      focusRecovery (*tree.getRawParameterValue (ParamID::focusRecovery)),
+      colorAir (*tree.getRawParameterValue (ParamID::colorAir)),
+      colorWarmth (*tree.getRawParameterValue (ParamID::colorWarmth)),
+      mix (*tree.getRawParameterValue (ParamID::mix)),
+      outputGain (*tree.getRawParameterValue (ParamID::outputGain)),
+      inHiCut (*tree.getRawParameterValue (ParamID::inHiCut)),
+      inLoCut (*tree.getRawParameterValue (ParamID::inLoCut)),
+      eqHiCut (*tree.getRawParameterValue (ParamID::eqHiCut)),
+      eqLoCut (*tree.getRawParameterValue (ParamID::eqLoCut))
+{
+}
+
 QuellarRoomAudioProcessor::QuellarRoomAudioProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
@@ -44,7 +73,35 @@ bool QuellarRoomAudioProcessor::isBusesLayoutSupported (const BusesLayout& layou
            && (in == juce::AudioChannelSet::stereo() || in == juce::AudioChannelSet::mono());
 }
 
-void QuellarRoomAudioProcessor::prepareToPlay (double, int) {}
+void QuellarRoomAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    const auto numOutputs = getTotalNumOutputChannels();
+    const auto numChannels = juce::jmax (1, numOutputs);
+    samplesPerBlock = juce::jmax (1, samplesPerBlock);
+
+    focus.prepare (sampleRate, numChannels);
+    juce::FloatVectorOperations::disableDenormalisedNumberSupport();
+    airEQ.prepare (sampleRate, numChannels);
+    warmth.prepare (sampleRate, numOutputs, samplesPerBlock);
+    dsp.prepare (sampleRate);
+
+    inputHighCut.prepare (sampleRate, numOutputs);
+    inputLowCut.prepare (sampleRate, numOutputs);
+    eqHighCut.prepare (sampleRate, numOutputs);
+    eqLowCut.prepare (sampleRate, numOutputs);
+
+    sendBuffer.setSize (numOutputs, samplesPerBlock);
+    wetBuffer.setSize (numOutputs, samplesPerBlock);
+
+    // Each cut starts fully open and glides to its setting over its 2 ms ramp.
+    const auto target = [] (std::atomic<float>& hz) { return juce::jlimit (20.0f, 20000.0f, hz.load()); };
+    inputHighCut.frequency.setTargetValue (target (values.inHiCut));
+    inputLowCut.frequency.setTargetValue (target (values.inLoCut));
+    eqHighCut.frequency.setTargetValue (target (values.eqHiCut));
+    eqLowCut.frequency.setTargetValue (target (values.eqLoCut));
+
+    prepared = true;
+}
 
 void QuellarRoomAudioProcessor::releaseResources() {}
 
@@ -60,9 +117,115 @@ void QuellarRoomAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
     processActiveBlock (buffer);
 }
 
-void QuellarRoomAudioProcessor::processActiveBlock (juce::AudioBuffer<float>&)
+void QuellarRoomAudioProcessor::applyPendingChanges()
 {
-    // The chain arrives with the reverb section; until then audio passes through.
+    handOver.applyPending (
+        [this] (ChainHandOver::CutSlot slot, float hz)
+        {
+            switch (slot)
+            {
+                case ChainHandOver::inputHighCut: inputHighCut.frequency.setTargetValue (hz); break;
+                case ChainHandOver::inputLowCut:  inputLowCut.frequency.setTargetValue (hz); break;
+                case ChainHandOver::eqHighCut:    eqHighCut.frequency.setTargetValue (hz); break;
+                case ChainHandOver::eqLowCut:     eqLowCut.frequency.setTargetValue (hz); break;
+                case ChainHandOver::numCutSlots:  break;
+            }
+        },
+        [this]
+        {
+            dsp.mute();
+            dsp.settings.bumpVersion();
+        });
+}
+
+void QuellarRoomAudioProcessor::readRoomSettings()
+{
+    auto& s = dsp.settings;
+    s.preDelayMs = values.preDelay.load();
+    s.decay = values.decay.load();
+    s.roomSize = values.roomSize.load() * 0.01f;
+    s.width = values.width.load() * 0.01f;
+    s.diffusion = values.diffusion.load() * 0.0095f;
+    s.modRate = values.modRate.load();
+    const auto depth = 0.008f * values.modDepth.load();
+    s.modDepth = depth < 0.0f ? 0.0f : juce::jmin ((1.0f - s.diffusion) / s.modRate, depth);
+    s.dampingHiFreq = values.dampingHiFreq.load();
+    s.dampingLoFreq = values.dampingLoFreq.load();
+    s.dampingHiMult = values.dampingHiMult.load();
+    s.dampingLoMult = values.dampingLoMult.load();
+    s.earlySend = values.earlySend.load();
+    s.earlyLevel = values.earlyLvl.load();
+    s.lateLevel = values.lateLvl.load();
+
+    if (! s.sameBytesAs (lastSeenSettings))
+    {
+        s.bumpVersion();
+        lastSeenSettings = s;
+    }
+}
+
+void QuellarRoomAudioProcessor::processActiveBlock (juce::AudioBuffer<float>& buffer)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const auto numSamples = buffer.getNumSamples();
+    const auto numChannels = buffer.getNumChannels();
+
+    for (auto channel = getTotalNumInputChannels(); channel < getTotalNumOutputChannels(); ++channel)
+        buffer.clear (channel, 0, numSamples);
+
+    // Unprepared, or a buffer without the stereo pair the reverb needs: audio passes through.
+    if (! prepared || numChannels < 2 || numSamples == 0)
+        return;
+
+    // A non-finite input sample would lodge in every filter state downstream: it enters as silence.
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        auto* samples = buffer.getWritePointer (channel);
+        for (int i = 0; i < numSamples; ++i)
+            if (! std::isfinite (samples[i]))
+                samples[i] = 0.0f;
+    }
+
+    applyPendingChanges();
+
+    buffer.applyGain (juce::Decibels::decibelsToGain (values.inputGain.load()));
+
+    wetBuffer.setSize (numChannels, numSamples, false, false, true);
+    sendBuffer.makeCopyOf (buffer, true);
+
+    inputLowCut.processBlock (sendBuffer);
+    inputHighCut.processBlock (sendBuffer);
+
+    readRoomSettings();
+    dsp.applySettingsIfChanged();
+
+    {
+        juce::ScopedNoDenormals reverbNoDenormals;
+        dsp.process (sendBuffer, wetBuffer, numSamples);
+    }
+
+    wetBuffer.applyGain (juce::Decibels::decibelsToGain (-9.0f));
+
+    eqLowCut.processBlock (wetBuffer);
+    eqHighCut.processBlock (wetBuffer);
+
+    focus.process (buffer, wetBuffer, values.focusStrength.load(), values.focusRecovery.load());
+
+    airEQ.setAmount (values.colorAir.load());
+    warmth.setAmount (values.colorWarmth.load());
+    airEQ.processBlock (wetBuffer);
+    warmth.processBlock (wetBuffer);
+
+    const auto m = values.mix.load() * 0.01f;
+    const auto g = juce::Decibels::decibelsToGain (values.outputGain.load());
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        auto* out = buffer.getWritePointer (channel);
+        const auto* wet = wetBuffer.getReadPointer (channel);
+        for (int i = 0; i < numSamples; ++i)
+            out[i] = (out[i] * (1.0f - m) + wet[i] * m) * g;
+    }
 }
 
 double QuellarRoomAudioProcessor::getTailLengthSeconds() const { return 0.0; }
@@ -99,6 +262,19 @@ void QuellarRoomAudioProcessor::parameterChanged (const juce::String& parameterI
 {
     if (parameterID == ParamID::verbAlgo)
         loadPreset ((int) newValue);
+    else if (parameterID == ParamID::inHiCut)
+        requestCutFrequency (ChainHandOver::inputHighCut, newValue);
+    else if (parameterID == ParamID::inLoCut)
+        requestCutFrequency (ChainHandOver::inputLowCut, newValue);
+    else if (parameterID == ParamID::eqHiCut)
+        requestCutFrequency (ChainHandOver::eqHighCut, newValue);
+    else if (parameterID == ParamID::eqLoCut)
+        requestCutFrequency (ChainHandOver::eqLowCut, newValue);
+}
+
+void QuellarRoomAudioProcessor::requestCutFrequency (ChainHandOver::CutSlot slot, float hz)
+{
+    handOver.requestCutFrequency (slot, juce::jlimit (20.0f, 20000.0f, hz));
 }
 
 void QuellarRoomAudioProcessor::setParameterPlain (const char* id, float plainValue)
@@ -109,6 +285,9 @@ void QuellarRoomAudioProcessor::setParameterPlain (const char* id, float plainVa
 
 void QuellarRoomAudioProcessor::loadPreset (int index)
 {
+    // Even a rejected index cuts the running tail.
+    handOver.requestReverbRestart();
+
     if (index < 0 || index >= (int) RoomPresets.size())
         return;
 
@@ -132,6 +311,15 @@ void QuellarRoomAudioProcessor::loadPreset (int index)
     setParameterPlain (ParamID::inLoCut, preset.inLoCut);
     setParameterPlain (ParamID::eqHiCut, preset.eqHiCut);
     setParameterPlain (ParamID::eqLoCut, preset.eqLoCut);
+
+    // Listeners only hear values that changed: unchanged cuts still get their targets.
+    requestCutFrequency (ChainHandOver::inputHighCut, preset.inHiCut);
+    requestCutFrequency (ChainHandOver::inputLowCut, preset.inLoCut);
+    requestCutFrequency (ChainHandOver::eqHighCut, preset.eqHiCut);
+    requestCutFrequency (ChainHandOver::eqLowCut, preset.eqLoCut);
+
+    // Push every reverb setting again at the next block, even where the values came out unchanged.
+    handOver.requestReverbRestart();
 }
 
 //==============================================================================

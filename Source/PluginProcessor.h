@@ -1,5 +1,13 @@
 #pragma once
 
+#include "AirEQ.h"
+#include "AnalogWarmth.h"
+#include "ChainHandOver.h"
+#include "CutEQ.h"
+#include "FocusDucker.h"
+#include "QuellarRoomDSP.h"
+#include "RoomSettings.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 /** The plug-in's audio object: identity, buses, parameters, presets, state and the signal chain. */
@@ -45,10 +53,64 @@ public:
     /** The signal chain over one whole host block. */
     void processActiveBlock (juce::AudioBuffer<float>& buffer);
 
+private:
+    RoomSettings lastSeenSettings;
+
+public:
     juce::AudioProcessorValueTreeState parameters;
 
 private:
+    FocusDucker focus;
+    AirEQ<float> airEQ;
+    AnalogWarmth<float> warmth;
+    QuellarRoomDSP dsp;
+    CutEQ<float, false> inputHighCut;
+    CutEQ<float, true> inputLowCut;
+    CutEQ<float, false> eqHighCut;
+    CutEQ<float, true> eqLowCut;
+    juce::AudioBuffer<float> sendBuffer;
+    juce::AudioBuffer<float> wetBuffer;
+
+    /** Plain parameter values, read once per block. */
+    struct ParameterValues
+    {
+        explicit ParameterValues (juce::AudioProcessorValueTreeState&);
+
+        std::atomic<float>& preDelay;
+        std::atomic<float>& decay;
+        std::atomic<float>& roomSize;
+        std::atomic<float>& width;
+        std::atomic<float>& diffusion;
+        std::atomic<float>& modRate;
+        std::atomic<float>& modDepth;
+        std::atomic<float>& dampingHiFreq;
+        std::atomic<float>& dampingLoFreq;
+        std::atomic<float>& dampingHiMult;
+        std::atomic<float>& dampingLoMult;
+        std::atomic<float>& earlySend;
+        std::atomic<float>& earlyLvl;
+        std::atomic<float>& lateLvl;
+        std::atomic<float>& inputGain;
+        std::atomic<float>& focusStrength;
+        std::atomic<float>& focusRecovery;
+        std::atomic<float>& colorAir;
+        std::atomic<float>& colorWarmth;
+        std::atomic<float>& mix;
+        std::atomic<float>& outputGain;
+        std::atomic<float>& inHiCut;
+        std::atomic<float>& inLoCut;
+        std::atomic<float>& eqHiCut;
+        std::atomic<float>& eqLoCut;
+    };
+    ParameterValues values { parameters };
+
+    ChainHandOver handOver;
+    bool prepared = false;
+
+    void applyPendingChanges();
+    void readRoomSettings();
     void setParameterPlain (const char* id, float plainValue);
+    void requestCutFrequency (ChainHandOver::CutSlot slot, float hz);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuellarRoomAudioProcessor)
 };

@@ -68,9 +68,11 @@ TEST (ProcessorCore, SingleStubProgramNamedDefault)
     EXPECT_EQ (processor.getProgramName (0), "Default");
 }
 
-TEST (ProcessorCore, MonoInputClearsTheSecondOutputChannel)
+TEST (ProcessorCore, MonoInputLeavesTheRightDryPathSilent)
 {
     QuellarRoomAudioProcessor processor;
+    auto* mix = processor.parameters.getParameter ("mix");
+    mix->setValueNotifyingHost (0.0f);
     juce::AudioProcessor::BusesLayout layout;
     layout.inputBuses.add (Set::mono());
     layout.outputBuses.add (Set::stereo());

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "FrequencyLimit.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <vector>
+
+/** The "air" colour: a high shelf at 10 kHz whose boost glides once per block. */
+template <typename SampleType>
+class AirEQ
+{
+public:
+    static constexpr SampleType shelfFrequency = SampleType (10000);
+    static constexpr SampleType shelfQ = SampleType (0.7071);
+    static constexpr SampleType maximumBoostDb = SampleType (12);
+
+    void prepare (double newSampleRate, int numChannels)
+    {
+        sampleRate = (SampleType) newSampleRate;
+
+        filters.resize ((size_t) juce::jmax (1, numChannels));
+        gainDb.reset ((double) sampleRate, 0.002);
+        gainDb.setCurrentAndTargetValue (SampleType (0));
+        design (SampleType (0));
+        for (auto& filter : filters)
+            filter.reset();
+    }
+
+    /** Boost target from the `colorAir` percentage: 0 % is flat, 100 % is +12 dB. */
+    void setAmount (SampleType percent)
+    {
+        gainDb.setTargetValue (juce::jlimit (SampleType (0), SampleType (100), percent) * maximumBoostDb / SampleType (100));
+    }
+
+    void processBlock (juce::AudioBuffer<SampleType>& buffer)
+    {
+        const auto g = gainDb.getNextValue(); // one step per block
+        if (g != lastGainDb)
+        {
+            lastGainDb = g;
+            design (g);
+        }
+
+        const auto numChannels = juce::jmin (buffer.getNumChannels(), (int) filters.size());
+        for (int channel = 0; channel < numChannels; ++channel)
+        {
+            auto* samples = buffer.getWritePointer (channel);
+            auto& filter = filters[(size_t) channel];
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                samples[i] = filter.processSample (samples[i]);
+        }
+    }
+
+    juce::SmoothedValue<SampleType> gainDb;
+
+private:
+    void design (SampleType boostDb)
+    {
+        const auto corner = (SampleType) quellar::limitCorner ((float) shelfFrequency, (float) sampleRate);
+        const auto shelf = juce::dsp::IIR::ArrayCoefficients<SampleType>::makeHighShelf (
+            (double) sampleRate, corner, shelfQ, juce::Decibels::decibelsToGain (boostDb));
+
+        // Each filter keeps its own coefficient object; only the values change, so nothing allocates.
+        for (auto& filter : filters)
+            *filter.coefficients = shelf;
+    }
+
+    SampleType sampleRate = SampleType (44100);
+    SampleType lastGainDb = SampleType (0);
+    std::vector<juce::dsp::IIR::Filter<SampleType>> filters;
+};

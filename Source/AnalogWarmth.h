@@ -1,0 +1,79 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <memory>
+
+/** The "warmth" colour: a soft saturation run at twice the sample rate. */
+template <typename SampleType>
+class AnalogWarmth
+{
+public:
+    static constexpr SampleType maximumDriveDb = SampleType (12);
+
+    /** Rebuilds the oversampler for `maximumBlockSize` samples; the stage stays off until `setAmount`. */
+    void prepare (double sampleRate, int numChannels, int maximumBlockSize)
+    {
+        oversampling = std::make_unique<juce::dsp::Oversampling<SampleType>> ((size_t) juce::jmax (1, numChannels));
+        oversampling->addOversamplingStage (juce::dsp::Oversampling<SampleType>::filterHalfBandPolyphaseIIR,
+                                            0.05f, -90.0f, 0.06f, -75.0f);
+        preparedBlockSize = juce::jmax (1, maximumBlockSize);
+        oversampling->initProcessing ((size_t) preparedBlockSize);
+
+        drive.reset (sampleRate, 0.002);
+        drive.setCurrentAndTargetValue (drive.getTargetValue());
+        drive.setTargetValue (SampleType (1));
+        enabled = false;
+    }
+
+    /** Drive target from the `colorWarmth` percentage; at 0.1 % and below the stage is bypassed. */
+    void setAmount (SampleType percent)
+    {
+        const auto w = juce::jlimit (SampleType (0), SampleType (100), percent);
+        drive.setTargetValue (juce::Decibels::decibelsToGain (w * maximumDriveDb / SampleType (100)));
+        enabled = w > SampleType (0.1);
+    }
+
+    void processBlock (juce::AudioBuffer<SampleType>& buffer)
+    {
+        if (! enabled || oversampling == nullptr)
+            return;
+
+        const auto numChannels = juce::jmin ((size_t) buffer.getNumChannels(), oversampling->numChannels);
+        juce::dsp::AudioBlock<SampleType> whole (buffer.getArrayOfWritePointers(), numChannels, (size_t) buffer.getNumSamples());
+
+        // The oversampler's buffers hold the block size announced at preparation: longer host
+        // blocks run in pieces of that size.
+        for (size_t start = 0; start < whole.getNumSamples(); start += (size_t) preparedBlockSize)
+        {
+            auto piece = whole.getSubBlock (start, juce::jmin ((size_t) preparedBlockSize, whole.getNumSamples() - start));
+            processPiece (piece);
+        }
+    }
+
+    /** The curve: tanh (0.85 d + 0.15 d |d|) with d = x times the drive. */
+    static SampleType saturate (SampleType x, SampleType k)
+    {
+        const auto d = x * k;
+        return std::tanh (SampleType (0.85) * d + SampleType (0.15) * d * std::abs (d));
+    }
+
+    std::unique_ptr<juce::dsp::Oversampling<SampleType>> oversampling;
+    juce::SmoothedValue<SampleType> drive;
+    bool enabled = false;
+
+private:
+    void processPiece (juce::dsp::AudioBlock<SampleType>& piece)
+    {
+        auto up = oversampling->processSamplesUp (piece);
+        for (size_t channel = 0; channel < up.getNumChannels(); ++channel)
+        {
+            auto* samples = up.getChannelPointer (channel);
+            for (size_t i = 0; i < up.getNumSamples(); ++i)
+                samples[i] = saturate (samples[i], drive.getNextValue());
+        }
+        oversampling->processSamplesDown (piece);
+    }
+
+    int preparedBlockSize = 0;
+};

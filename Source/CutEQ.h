@@ -1,0 +1,90 @@
+#pragma once
+
+#include "FrequencyLimit.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <vector>
+
+/** Second-order Butterworth-type cut with a smoothed cut-off: a high-pass (low cut) when
+    `isHighPass`, else a low-pass (high cut). One filter per channel, all sharing one
+    coefficient object that is rewritten in place, so gliding never allocates. */
+template <typename SampleType, bool isHighPass>
+class CutEQ
+{
+public:
+    static constexpr SampleType openFrequency = SampleType (20000);
+
+    void prepare (double newSampleRate, int numChannels)
+    {
+        sampleRate = (SampleType) newSampleRate;
+
+        filters.resize ((size_t) juce::jmax (1, numChannels));
+        design (openFrequency);
+        for (auto& filter : filters)
+        {
+            filter.coefficients = coefficients;
+            filter.reset();
+        }
+
+        frequency.reset ((double) sampleRate, 0.002);
+        frequency.setCurrentAndTargetValue (openFrequency);
+    }
+
+    void processBlock (juce::AudioBuffer<SampleType>& buffer)
+    {
+        const auto numChannels = juce::jmin (buffer.getNumChannels(), (int) filters.size());
+        const auto numSamples = buffer.getNumSamples();
+
+        for (int channel = 0; channel < numChannels; ++channel)
+        {
+            auto* samples = buffer.getWritePointer (channel);
+            auto& filter = filters[(size_t) channel];
+
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const auto f = frequency.getNextValue();
+                if (f != lastFrequency)
+                {
+                    lastFrequency = f;
+                    design (f);
+                }
+                samples[i] = filter.processSample (samples[i]);
+            }
+        }
+    }
+
+    /** Cut-off in Hz; its target is set by the processor, its ramp lasts 2 ms. */
+    juce::SmoothedValue<SampleType> frequency;
+
+private:
+    void design (SampleType f)
+    {
+        constexpr SampleType pi = juce::MathConstants<SampleType>::pi;
+        constexpr SampleType damping = SampleType (1.4142271);
+
+        f = (SampleType) quellar::limitCorner ((float) f, (float) sampleRate);
+
+        if constexpr (isHighPass)
+        {
+            const auto k = std::tan (pi * f / sampleRate);
+            const auto n = SampleType (1) / (damping * k + SampleType (1) + k * k);
+            *coefficients = std::array<SampleType, 6> { n, SampleType (-2) * n, n, SampleType (1),
+                                                        SampleType (2) * n * (k * k - SampleType (1)),
+                                                        n * (k * k + (SampleType (1) - damping * k)) };
+        }
+        else
+        {
+            const auto c = SampleType (1) / std::tan (pi * f / sampleRate);
+            const auto n = SampleType (1) / (damping * c + SampleType (1) + c * c);
+            *coefficients = std::array<SampleType, 6> { n, SampleType (2) * n, n, SampleType (1),
+                                                        SampleType (2) * n * (SampleType (1) - c * c),
+                                                        n * (SampleType (1) - damping * c + c * c) };
+        }
+    }
+
+    SampleType sampleRate = SampleType (44100);
+    SampleType lastFrequency = openFrequency;
+    std::vector<juce::dsp::IIR::Filter<SampleType>> filters;
+    typename juce::dsp::IIR::Coefficients<SampleType>::Ptr coefficients { new juce::dsp::IIR::Coefficients<SampleType> (1, 0, 0, 1, 0, 0) };
+};

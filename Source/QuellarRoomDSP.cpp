@@ -1,0 +1,168 @@
+#include "QuellarRoomDSP.h"
+#include "FrequencyLimit.h"
+
+namespace
+{
+constexpr float wetClip = 1.1f;
+
+/** Room size fraction to the late reverb's size factor (0.25 .. 0.95). */
+float lateScaleFor (float roomSize) { return 0.25f + 0.7f * roomSize; }
+
+/** The early reflections follow the same room from 0.12 to 1.0. */
+float earlyScaleFor (float lateScale) { return ((lateScale - 0.25f) * 0.88f) / 0.7f + 0.12f; }
+
+void setFactorIfChanged (fv3::revbase_f& reverb, float factor)
+{
+    // Resizing restarts the modulated all-passes and mutes the reflections: only a new room size may do that.
+    if (factor > 0.0f && reverb.getRSFactor() != factor)
+        reverb.setRSFactor (factor);
+}
+
+void assign (juce::dsp::IIR::Filter<float>& filter, const std::array<float, 4>& values)
+{
+    *filter.coefficients = values; // the coefficient storage is reused: no allocation
+}
+} // namespace
+
+QuellarRoomDSP::QuellarRoomDSP() = default;
+
+void QuellarRoomDSP::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate;
+    early.setSampleRate ((float) newSampleRate);
+    late.setSampleRate ((float) sampleRate);
+
+    for (auto* smoother : { &earlySendSmoothed, &earlyLevelSmoothed, &lateLevelSmoothed, &widthComplementSmoothed })
+    {
+        smoother->reset (sampleRate, 0.01);
+        smoother->setCurrentAndTargetValue (smoother->getTargetValue());
+    }
+    modRateSmoothed.reset (sampleRate, 0.02);
+    modRateSmoothed.setCurrentAndTargetValue (modRateSmoothed.getTargetValue());
+
+    resetDampingFilters();
+    mute();
+    updateFilters();
+}
+
+void QuellarRoomDSP::mute()
+{
+    early.mute();
+    late.mute();
+}
+
+void QuellarRoomDSP::resetDampingFilters()
+{
+    for (auto* pair : { &lateInputLowPass, &lateHighBand, &lateLowBand })
+    {
+        pair->left.reset();
+        pair->right.reset();
+    }
+}
+
+void QuellarRoomDSP::updateFilters()
+{
+    const auto rate = (float) sampleRate;
+    const auto hiFreq = quellar::limitCorner (settings.dampingHiFreq, rate);
+    const auto loFreq = quellar::limitCorner (settings.dampingLoFreq, rate);
+
+    const auto lowPass = juce::dsp::IIR::ArrayCoefficients<float>::makeFirstOrderLowPass (sampleRate, hiFreq);
+    const auto highPass = juce::dsp::IIR::ArrayCoefficients<float>::makeFirstOrderHighPass (sampleRate, loFreq);
+
+    for (auto side : { &StereoFilter::left, &StereoFilter::right })
+    {
+        assign (lateInputLowPass.*side, lowPass);
+        (lateInputLowPass.*side).reset();
+        assign (lateHighBand.*side, highPass);
+        assign (lateLowBand.*side, lowPass);
+    }
+
+    highBandGain = juce::Decibels::decibelsToGain (-20.0f * settings.dampingHiMult);
+    lowBandGain = juce::Decibels::decibelsToGain (-10.0f * settings.dampingLoMult);
+}
+
+void QuellarRoomDSP::applySettingsIfChanged()
+{
+    if (settings.sameBytesAs (appliedSettings))
+        return;
+
+    const auto& s = settings;
+    const auto width = juce::jlimit (0.0f, 1.0f, s.width);
+
+    earlySendSmoothed.setTargetValue (juce::jlimit (0.0f, 1.0f, s.earlySend));
+    earlyLevelSmoothed.setTargetValue (juce::jlimit (0.0f, 1.0f, s.earlyLevel));
+    lateLevelSmoothed.setTargetValue (juce::jlimit (0.0f, 1.0f, s.lateLevel));
+    widthComplementSmoothed.setTargetValue (1.0f - width);
+
+    const auto lateScale = lateScaleFor (s.roomSize);
+    const auto earlyScale = earlyScaleFor (lateScale);
+    setFactorIfChanged (early, earlyScale);
+    setFactorIfChanged (late, lateScale);
+
+    early.setPreDelay (juce::jlimit (0.0f, 250.0f, s.preDelayMs));
+
+    late.setcrossmix (1.0f - width);
+    late.setidiffusion1 (0.95f * s.diffusion);
+    late.setcrossdiffusion (0.95f * s.diffusion);
+    late.setdecaytime (juce::jlimit (0.1f, 10.0f, s.decay));
+
+    const auto rate = juce::jlimit (0.05f, 5.0f, s.modRate);
+    modRateSmoothed.setTargetValue (rate);
+    const auto v = 25.0f - 23.0f * (rate - 0.05f) / 4.95f;
+    const auto noiseAmount = juce::jlimit (0.002f, 0.025f, 0.001f * v);
+    late.setnoisemodmix (noiseAmount);
+    late.setnoisefeedbackdepth (1.618f * noiseAmount);
+    late.setdelaymoddepth (s.modDepth);
+
+    late.setphaseallpass (200.0f, 0.7f);
+
+    if (s.dampingHiFreq != appliedSettings.dampingHiFreq || s.dampingLoFreq != appliedSettings.dampingLoFreq
+        || s.dampingHiMult != appliedSettings.dampingHiMult || s.dampingLoMult != appliedSettings.dampingLoMult)
+        updateFilters();
+
+    appliedSettings = settings;
+}
+
+void QuellarRoomDSP::process (const juce::AudioBuffer<float>& send, juce::AudioBuffer<float>& wet, int numSamples)
+{
+    earlyOutL.fill (0.0f);
+    earlyOutR.fill (0.0f);
+    lateOutL.fill (0.0f);
+    lateOutR.fill (0.0f);
+
+    // The reverb objects take non-const input pointers but do not write them.
+    auto* send0 = const_cast<float*> (send.getReadPointer (0));
+    auto* send1 = const_cast<float*> (send.getReadPointer (1));
+    auto* wet0 = wet.getWritePointer (0);
+    auto* wet1 = wet.getWritePointer (1);
+
+    for (int p = 0; p < numSamples; p += chunkSize)
+    {
+        const auto n = juce::jmin (chunkSize, numSamples - p);
+
+        early.processreplace (send0 + p, send1 + p, earlyOutL.data(), earlyOutR.data(), n);
+
+        for (int i = 0; i < n; ++i)
+        {
+            const auto e = earlySendSmoothed.getNextValue();
+            lateInL[(size_t) i] = lateInputLowPass.left.processSample (earlyOutL[(size_t) i] * e + send0[p + i]);
+            lateInR[(size_t) i] = lateInputLowPass.right.processSample (earlyOutR[(size_t) i] * e + send1[p + i]);
+        }
+
+        late.setdelaymodrate (modRateSmoothed.getNextValue());
+        late.setcrossmix (widthComplementSmoothed.getNextValue());
+        late.processreplace (lateInL.data(), lateInR.data(), lateOutL.data(), lateOutR.data(), n);
+
+        for (int i = 0; i < n; ++i)
+        {
+            const auto lateL = lateHighBand.left.processSample (lateOutL[(size_t) i]) * highBandGain
+                               + lateLowBand.left.processSample (lateOutL[(size_t) i]) * lowBandGain;
+            const auto lateR = lateHighBand.right.processSample (lateOutR[(size_t) i]) * highBandGain
+                               + lateLowBand.right.processSample (lateOutR[(size_t) i]) * lowBandGain;
+            const auto a = earlyLevelSmoothed.getNextValue();
+            const auto b = lateLevelSmoothed.getNextValue();
+            wet0[p + i] = juce::jlimit (-wetClip, wetClip, earlyOutL[(size_t) i] * a + lateL * b);
+            wet1[p + i] = juce::jlimit (-wetClip, wetClip, earlyOutR[(size_t) i] * a + lateR * b);
+        }
+    }
+}
