@@ -1,0 +1,466 @@
+#include "progenitor.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace fv3
+{
+
+namespace
+{
+constexpr float referenceRate = 34125.0f; // base lengths are in samples at this rate
+
+// modulated all-pass excursion, scaled by the rate alone (not the size factor)
+constexpr long modAPModulation = 32;
+
+// base lengths of one tank half
+struct halflengths
+{
+    long modAP1, modAP2;
+    long nestAP2Inner, nestAP2Outer;
+    long nestAP3Inner, nestAP3Modulation, nestAP3Middle, nestAP3Outer;
+    long delays[4];
+};
+
+constexpr halflengths leftLengths {239, 392, 1944, 612, 1212, 121, 816, 1264, {2, 1055, 344, 1572}};
+constexpr halflengths rightLengths {205, 329, 2032, 368, 1452, 5, 688, 1340, {1, 1460, 500, 16}};
+
+// T1 .. T11, not rounded to primes
+constexpr long tapLengths[] {276, 468, 625, 312, 8, 24, 36, 40, 1, 192, 1572};
+
+/** base^(1 / t), as 10^(log10 (base) / t); t = 0 gives 0 for a base below 1. */
+float decaygain (float base, float t)
+{
+    return std::pow (10.0f, std::log10 (base) / t);
+}
+} // namespace
+
+progenitor_f::progenitor_f()
+{
+    resetdecay();
+
+    setdcblockfreq (5.0f);
+    settankdiffusion1 (0.375f);
+    settankdiffusion2 (0.312f);
+    settankdiffusion3 (0.406f);
+    settankdiffusion4 (0.25f);
+
+    setinputlowpassfreq (20000.0f);
+    settanklowpassfreq (9000.0f);
+    setoutputlowpassfreq (std::min (10000.0f, getTotalSampleRate() / 2.5f));
+    setoutputlowpassbandwidth (2.0f);
+
+    setdelaymodrate (0.5f);
+    setdelaymodsmoothing (20.0f);
+    setdelaymoddepth (0.5f);
+    setcombdelay (22.0f);
+    setcombmodrate (2.4f);
+    setcombmodsmoothing (12.0f);
+    setcombmoddepth (0.3f);
+
+    settankgainbase (0.237f);
+    setdecayfactora (0.938f);
+    setdecayfactorb (0.844f);
+    setdecayfactorc (0.906f);
+    setdecaytimescale (1.0f);
+
+    setbassfreq (500.0f);
+    setbassbandwidth (2.0f);
+    setbassgain (0.1f);
+}
+
+progenitor_f::~progenitor_f() = default;
+
+//==============================================================================
+void progenitor_f::setFsFactors()
+{
+    revbase_f::setFsFactors();
+
+    const float F = getTotalFactorFs() / referenceRate;
+    const float Fm = getTotalSampleRate() / referenceRate;
+    const long modulation = p_ (modAPModulation, Fm);
+
+    struct sizing
+    {
+        tankhalf& half;
+        const halflengths& base;
+    };
+    const sizing halves[] {{tankL, leftLengths}, {tankR, rightLengths}};
+
+    for (const auto& [half, base] : halves)
+    {
+        half.modAP1.setsize (p_ (base.modAP1, F), modulation);
+        half.modAP2.setsize (p_ (base.modAP2, F), modulation);
+    }
+
+    for (const auto& [half, base] : halves)
+        half.nestAP2.setsize (p_ (base.nestAP2Inner, F), p_ (base.nestAP2Outer, F));
+
+    for (const auto& [half, base] : halves)
+        half.nestAP3.setsize (p_ (base.nestAP3Inner, F), p_ (base.nestAP3Modulation, F),
+                              p_ (base.nestAP3Middle, F), p_ (base.nestAP3Outer, F));
+
+    for (const auto& [half, base] : halves)
+    {
+        half.delay1.setsize (p_ (base.delays[0], F));
+        half.delay2.setsize (p_ (base.delays[1], F));
+        half.delay3.setsize (p_ (base.delays[2], F));
+        half.delay4.setsize (p_ (base.delays[3], F));
+    }
+
+    for (int k = 0; k < tapCount; ++k)
+        taps[k] = f_ (tapLengths[k], F);
+
+    resetdecay();
+
+    setdcblockfreq (dcBlockFreq);
+    updatetankdiffusion();
+    setinputlowpassfreq (inputLowpassFreq);
+    settanklowpassfreq (tankLowpassFreq);
+
+    setoutputlowpassfreq (outputLowpassFreq);
+    outputLowpassBandwidth = std::max (outputLowpassBandwidth, 0.0f);
+    updateoutputlowpass();
+
+    setdelaymodrate (delayModRate);
+    setdelaymodsmoothing (delayModSmoothing);
+    delayModDepth = std::clamp (delayModDepth, 0.0f, 1.0f);
+
+    setcombdelay (std::max (combDelay, 0.0f));
+    setcombmodrate (combModRate);
+    setcombmodsmoothing (combModSmoothing);
+    combModDepth = std::clamp (combModDepth, 0.0f, 1.0f);
+
+    setbassfreq (bassFreq);
+
+    if (bassBandwidth <= 0.0f)
+        bassBandwidth = 1.0f;
+
+    updatebass();
+}
+
+void progenitor_f::mute()
+{
+    revbase_f::mute();
+
+    dcBlockL.mute();
+    dcBlockR.mute();
+    inputLowpassL.mute();
+    inputLowpassR.mute();
+
+    for (auto* half : {&tankL, &tankR})
+    {
+        half->lowpass.mute();
+        half->bass.mute();
+        half->modAP1.mute();
+        half->delay1.mute();
+        half->modAP2.mute();
+        half->delay2.mute();
+        half->nestAP2.mute();
+        half->delay3.mute();
+        half->nestAP3.mute();
+        half->delay4.mute();
+    }
+
+    combL.mute();
+    combR.mute();
+    outputLowpassL.mute();
+    outputLowpassR.mute();
+
+    delayModOscillator.mute();
+    combModOscillator.mute();
+    delayModSmoother.mute();
+    combModSmoother.mute();
+}
+
+void progenitor_f::resetdecay()
+{
+    const float t1 = flush (decayTime / getRSFactor());
+    const float t2 = flush (decayTime * decayTimeScale / getRSFactor());
+
+    tankGain = decaygain (tankGainBase, t1);
+    const float qA = decaygain (decayFactorA, t2);
+    const float qB = decaygain (decayFactorB, t2);
+    const float qC = decaygain (decayFactorC, t2);
+
+    for (auto* half : {&tankL, &tankR})
+    {
+        half->modAP1.setdecay (qB);
+        half->modAP2.setdecay (qC);
+        half->nestAP2.setinnerdecay (qA);
+        half->nestAP2.setouterdecay (qB);
+        half->nestAP3.setinnerdecay (qA);
+        half->nestAP3.setmiddledecay (qA);
+        half->nestAP3.setouterdecay (qB);
+    }
+}
+
+//==============================================================================
+void progenitor_f::setdecaytime (float seconds)
+{
+    decayTime = seconds;
+    resetdecay();
+}
+
+void progenitor_f::settankgainbase (float value)
+{
+    tankGainBase = value;
+    resetdecay();
+}
+
+void progenitor_f::setdecayfactora (float value)
+{
+    decayFactorA = value;
+    resetdecay();
+}
+
+void progenitor_f::setdecayfactorb (float value)
+{
+    decayFactorB = value;
+    resetdecay();
+}
+
+void progenitor_f::setdecayfactorc (float value)
+{
+    decayFactorC = value;
+    resetdecay();
+}
+
+void progenitor_f::setdecaytimescale (float value)
+{
+    decayTimeScale = value;
+    resetdecay();
+}
+
+void progenitor_f::setdcblockfreq (float hz)
+{
+    dcBlockFreq = limFs2 (hz);
+    dcBlockL.setcutoff (dcBlockFreq, getTotalSampleRate());
+    dcBlockR.setcutoff (dcBlockFreq, getTotalSampleRate());
+}
+
+void progenitor_f::setinputlowpassfreq (float hz)
+{
+    inputLowpassFreq = limFs2 (hz);
+    inputLowpassL.setlowpass (inputLowpassFreq, getTotalSampleRate());
+    inputLowpassR.setlowpass (inputLowpassFreq, getTotalSampleRate());
+}
+
+void progenitor_f::settanklowpassfreq (float hz)
+{
+    tankLowpassFreq = limFs2 (hz);
+    tankL.lowpass.setlowpass (tankLowpassFreq, getTotalSampleRate());
+    tankR.lowpass.setlowpass (tankLowpassFreq, getTotalSampleRate());
+}
+
+void progenitor_f::setbassfreq (float hz)
+{
+    bassFreq = limFs2 (hz);
+    updatebass();
+}
+
+void progenitor_f::setbassbandwidth (float octaves)
+{
+    bassBandwidth = octaves;
+    updatebass();
+}
+
+void progenitor_f::updatebass() noexcept
+{
+    tankL.bass.setlowpass (bassFreq, bassBandwidth, getTotalSampleRate());
+    tankR.bass.setlowpass (bassFreq, bassBandwidth, getTotalSampleRate());
+}
+
+void progenitor_f::setoutputlowpassfreq (float hz)
+{
+    // keeps the biquad's corner well below Nyquist, where its bandwidth form stays tame
+    outputLowpassFreq = limFs2 (std::min (hz, getTotalSampleRate() / 2.5f));
+    updateoutputlowpass();
+}
+
+void progenitor_f::setoutputlowpassbandwidth (float octaves)
+{
+    outputLowpassBandwidth = octaves;
+    updateoutputlowpass();
+}
+
+void progenitor_f::updateoutputlowpass() noexcept
+{
+    outputLowpassL.setlowpass (outputLowpassFreq, outputLowpassBandwidth, getTotalSampleRate());
+    outputLowpassR.setlowpass (outputLowpassFreq, outputLowpassBandwidth, getTotalSampleRate());
+}
+
+void progenitor_f::settankdiffusion1 (float value)
+{
+    tankDiffusion1 = value;
+    updatetankdiffusion();
+}
+
+void progenitor_f::settankdiffusion2 (float value)
+{
+    tankDiffusion2 = value;
+    updatetankdiffusion();
+}
+
+void progenitor_f::settankdiffusion3 (float value)
+{
+    tankDiffusion3 = value;
+    updatetankdiffusion();
+}
+
+void progenitor_f::settankdiffusion4 (float value)
+{
+    tankDiffusion4 = value;
+    updatetankdiffusion();
+}
+
+void progenitor_f::updatetankdiffusion() noexcept
+{
+    for (auto* half : {&tankL, &tankR})
+    {
+        half->modAP1.setbasefeedback (tankDiffusion1);
+        half->modAP1.setfeedback (tankDiffusion1);
+        half->modAP2.setbasefeedback (tankDiffusion2);
+        half->modAP2.setfeedback (tankDiffusion2);
+        half->nestAP2.setouterfeedback (tankDiffusion3);
+        half->nestAP2.setinnerfeedback (tankDiffusion4);
+        half->nestAP3.setouterfeedback (tankDiffusion3);
+        half->nestAP3.setmiddlefeedback (tankDiffusion4);
+        half->nestAP3.setinnerfeedback (tankDiffusion4);
+    }
+}
+
+void progenitor_f::setdelaymodrate (float hz)
+{
+    delayModRate = limFs2 (hz);
+    delayModOscillator.setrate (delayModRate, getTotalSampleRate());
+}
+
+void progenitor_f::setdelaymodsmoothing (float hz)
+{
+    delayModSmoothing = limFs2 (hz);
+    delayModSmoother.setlowpass (delayModSmoothing, getTotalSampleRate());
+}
+
+void progenitor_f::setcombmodrate (float hz)
+{
+    combModRate = limFs2 (hz);
+    combModOscillator.setrate (combModRate, getTotalSampleRate());
+}
+
+void progenitor_f::setcombmodsmoothing (float hz)
+{
+    combModSmoothing = limFs2 (hz);
+    combModSmoother.setlowpass (combModSmoothing, getTotalSampleRate());
+}
+
+void progenitor_f::setcombdelay (float ms)
+{
+    combDelay = ms;
+    const long length = p_ (combDelay, getTotalSampleRate() / 1000.0f);
+    combL.setsize (length);
+    combR.setsize (length);
+}
+
+//==============================================================================
+void progenitor_f::tankstep (float inL, float inR, float o, float n, biquad_f* prefilterL, biquad_f* prefilterR) noexcept
+{
+    // each half is fed by the other half's last delay, read before either half overwrites it
+    const float fromRight = tankR.delay4.peek();
+    const float fromLeft = tankL.delay4.peek();
+
+    // the right half is the left one with the modulation and the feedback offset inverted
+    const auto runhalf = [this] (tankhalf& half, float fed, float input, float offset, float modulation, biquad_f* prefilter)
+    {
+        const float bassInput = prefilter != nullptr ? prefilter->process (fed) : fed;
+        float x = (fed + bassGain * half.bass.process (bassInput)) * tankGain + input;
+        x = half.lowpass.process (x);
+
+        half.modAP1.setfeedback (half.modAP1.getbasefeedback() + offset);
+        x = half.modAP1.process (x, modulation);
+        x = half.delay1.process (x);
+        half.modAP2.setfeedback (half.modAP2.getbasefeedback() - offset);
+        x = half.modAP2.process (x, -modulation);
+        x = half.delay2.process (x);
+        x = half.nestAP2.process (x);
+        x = half.delay3.process (x);
+        x = half.nestAP3._process (x, modulation);
+        half.delay4.process (x);
+    };
+
+    runhalf (tankL, fromRight, inL, n, o, prefilterL);
+    runhalf (tankR, fromLeft, inR, -n, -o, prefilterR);
+}
+
+void progenitor_f::outputstage (float mixL, float mixR, float dryL, float dryR, float& outL, float& outR) noexcept
+{
+    const float X = combModSmoother.process (std::clamp (combModOscillator.process(), -1.0f, 1.0f) * combModDepth);
+    combL.setfeedback (X);
+    combR.setfeedback (-X);
+
+    float yL = outputLowpassL.process (combL.process_ff (mixL));
+    float yR = outputLowpassR.process (combR.process_ff (mixR));
+
+    if (wetDelayL.getsize() > 0)
+        yL = wetDelayL.process (yL);
+
+    if (wetDelayR.getsize() > 0)
+        yR = wetDelayR.process (yR);
+
+    if (dryDelayL.getsize() > 0)
+        dryL = dryDelayL.process (dryL);
+
+    if (dryDelayR.getsize() > 0)
+        dryR = dryDelayR.process (dryR);
+
+    outL = flush (dryL * dryLinear + wetDirect * yL + wetCross * yR);
+    outR = flush (dryR * dryLinear + wetDirect * yR + wetCross * yL);
+}
+
+void progenitor_f::processdry (const float* inputL, const float* inputR, float* outputL, float* outputR, long numsamples) noexcept
+{
+    for (long i = 0; i < numsamples; ++i)
+    {
+        float dryL = flush (inputL[i]);
+        float dryR = flush (inputR[i]);
+
+        if (dryDelayL.getsize() > 0)
+            dryL = dryDelayL.process (dryL);
+
+        if (dryDelayR.getsize() > 0)
+            dryR = dryDelayR.process (dryR);
+
+        outputL[i] = flush (dryL * dryLinear);
+        outputR[i] = flush (dryR * dryLinear);
+    }
+}
+
+void progenitor_f::processreplace (float* inputL, float* inputR, float* outputL, float* outputR, long numsamples)
+{
+    if (!issized())
+    {
+        processdry (inputL, inputR, outputL, outputR, numsamples);
+        return;
+    }
+
+    for (long i = 0; i < numsamples; ++i)
+    {
+        // a NaN, infinity or subnormal would otherwise stay in the filters' state for good
+        inputL[i] = flush (inputL[i]);
+        inputR[i] = flush (inputR[i]);
+
+        const float inL = inputLowpassL.process (dcBlockL.process (inputL[i]));
+        const float inR = inputLowpassR.process (dcBlockR.process (inputR[i]));
+
+        const float o = delayModSmoother.process (std::clamp (delayModOscillator.process(), -1.0f, 1.0f) * delayModDepth);
+
+        tankstep (inL, inR, o, 0.0f, nullptr, nullptr);
+
+        const auto mixL = static_cast<float> (0.938 * tankL.delay2.tap (taps[T9]) + 0.438 * (tankL.delay3.tap (taps[T8]) - tankR.delay3.tap (taps[T10])) + 0.125 * tankL.delay4.tap (taps[T11]));
+        const auto mixR = static_cast<float> (0.938 * tankR.delay2.tap (taps[T3]) + 0.438 * (tankR.delay3.tap (taps[T2]) - tankL.delay3.tap (taps[T4])) + 0.125 * tankR.delay4.tap (taps[T5]));
+
+        outputstage (mixL, mixR, inputL[i], inputR[i], outputL[i], outputR[i]);
+    }
+}
+
+} // namespace fv3

@@ -1,0 +1,204 @@
+#include "progenitor2.hpp"
+
+#include <algorithm>
+
+namespace fv3
+{
+
+namespace
+{
+constexpr float referenceRate = 34125.0f; // base lengths are in samples at this rate
+constexpr long inputModulation = 10;      // input all-pass excursion, scaled by the rate alone
+
+constexpr long crossLengthsL[] {430, 341, 264, 174};
+constexpr long crossLengthsR[] {447, 324, 247, 191};
+
+// U1 .. U20, not rounded to primes
+constexpr long moreTapLengths[] {110, 790, 2, 189, 121, 10, 480, 359, 103, 30,
+                                 26, 10, 780, 109, 1200, 1310, 780, 10, 310, 800};
+
+// reverbType that selects the plain progenitor_f network
+constexpr unsigned int firstGeneration = 30;
+} // namespace
+
+progenitor2_f::progenitor2_f()
+{
+    noise.setroughness (noiseRoughness);
+    noise.setsize (noiseLength);
+
+    setidiffusion1 (0.78f);
+    setcrossdiffusion (0.78f);
+    setnoisemodmix (0.09f);
+    setnoisefeedbackdepth (0.06f);
+    setcrossmix (0.4f);
+    setphaseallpass (150.0f, 4.0f);
+}
+
+progenitor2_f::~progenitor2_f() = default;
+
+//==============================================================================
+void progenitor2_f::setFsFactors()
+{
+    progenitor_f::setFsFactors();
+
+    const float F = getTotalFactorFs() / referenceRate;
+    const float Fm = getTotalSampleRate() / referenceRate;
+
+    for (int k = 0; k < inputStages; ++k)
+    {
+        inputAllpassL[k].setsize (p_ (iAllpassLCo[k], F), p_ (inputModulation, Fm));
+        inputAllpassR[k].setsize (p_ (iAllpassRCo[k], F), p_ (inputModulation, Fm));
+    }
+
+    for (int k = 0; k < moreTapCount; ++k)
+        moreTaps[k] = f_ (moreTapLengths[k], F);
+
+    for (int k = 0; k < crossStages; ++k)
+    {
+        crossDiffuserL[k].setsize (p_ (crossLengthsL[k], F));
+        crossDiffuserR[k].setsize (p_ (crossLengthsR[k], F));
+    }
+
+    setidiffusion1 (inputDiffusion);
+    setcrossdiffusion (crossDiffusion);
+    updatephaseallpass();
+}
+
+void progenitor2_f::mute()
+{
+    progenitor_f::mute();
+
+    phaseAllpassL.mute();
+    phaseAllpassR.mute();
+    noise.mute();
+
+    for (int k = 0; k < inputStages; ++k)
+    {
+        inputAllpassL[k].mute();
+        inputAllpassR[k].mute();
+    }
+
+    for (int k = 0; k < crossStages; ++k)
+    {
+        crossDiffuserL[k].mute();
+        crossDiffuserR[k].mute();
+    }
+}
+
+//==============================================================================
+void progenitor2_f::setidiffusion1 (float value)
+{
+    inputDiffusion = value;
+
+    for (int k = 0; k < inputStages; ++k)
+    {
+        for (auto* allpass : {&inputAllpassL[k], &inputAllpassR[k]})
+        {
+            allpass->setbasefeedback (-value);
+            allpass->setfeedback (-value);
+        }
+    }
+}
+
+void progenitor2_f::setcrossdiffusion (float value)
+{
+    crossDiffusion = value;
+
+    for (int k = 0; k < crossStages; ++k)
+    {
+        crossDiffuserL[k].setfeedback (value);
+        crossDiffuserR[k].setfeedback (value);
+    }
+}
+
+void progenitor2_f::setphaseallpass (float hz, float octaves)
+{
+    phaseFreq = hz;
+    phaseBandwidth = octaves;
+    updatephaseallpass();
+}
+
+void progenitor2_f::updatephaseallpass() noexcept
+{
+    phaseAllpassL.setallpass (phaseFreq, phaseBandwidth, getTotalSampleRate());
+    phaseAllpassR.setallpass (phaseFreq, phaseBandwidth, getTotalSampleRate());
+}
+
+//==============================================================================
+void progenitor2_f::processreplace (float* inputL, float* inputR, float* outputL, float* outputR, long numsamples)
+{
+    if (reverbType == firstGeneration)
+    {
+        progenitor_f::processreplace (inputL, inputR, outputL, outputR, numsamples);
+        return;
+    }
+
+    if (!issized())
+    {
+        processdry (inputL, inputR, outputL, outputR, numsamples);
+        return;
+    }
+
+    for (long i = 0; i < numsamples; ++i)
+    {
+        // the caller's samples stay as they are; a NaN, infinity or subnormal is read as 0 so it
+        // cannot settle in the DC blockers' state
+        const float dryL = flush (inputL[i]);
+        const float dryR = flush (inputR[i]);
+
+        float bL = dcBlockL.process (dryL);
+        float bR = dcBlockR.process (dryR);
+
+        const float r = noise.process();
+        const float v = (std::clamp (delayModOscillator.process(), -1.0f, 1.0f) + noiseModMix * r) * delayModDepth;
+        const float o = delayModSmoother.process (v);
+        const float n = r * noiseFeedbackDepth;
+
+        // the stages alternate the sign of the left modulation and of the right feedback offset
+        for (int k = 0; k < inputStages; k += 2)
+        {
+            auto& evenL = inputAllpassL[k];
+            auto& evenR = inputAllpassR[k];
+            evenL.setfeedback (evenL.getbasefeedback() + n);
+            bL = evenL.process (bL, -o);
+            evenR.setfeedback (evenR.getbasefeedback() - n);
+            bR = evenR.process (bR, o);
+
+            auto& oddL = inputAllpassL[k + 1];
+            auto& oddR = inputAllpassR[k + 1];
+            oddL.setfeedback (oddL.getbasefeedback() + n);
+            bL = oddL.process (bL, o);
+            oddR.setfeedback (oddR.getbasefeedback() + n);
+            bR = oddR.process (bR, o);
+        }
+
+        float cL = bL;
+        float cR = bR;
+
+        for (int k = 0; k < crossStages; ++k)
+        {
+            cL = crossDiffuserL[k].process (cL);
+            cR = crossDiffuserR[k].process (cR);
+        }
+
+        const float inL = inputLowpassL.process (bL + crossMix * cR);
+        const float inR = inputLowpassR.process (bR + crossMix * cL);
+
+        tankstep (inL, inR, o, n, &phaseAllpassL, &phaseAllpassR);
+
+        const auto& L = tankL;
+        const auto& R = tankR;
+
+        const float directL = L.delay3.tap (taps[T8]) - R.delay3.tap (taps[T10]) + L.delay3.tap (taps[T1]) - R.delay2.tap (moreTaps[U1]) - R.delay3.tap (taps[T2]);
+        const float nestedL = L.delay4.tap (taps[T11]) + L.nestAP2.innertap (moreTaps[U5]) + L.nestAP2.outertap (moreTaps[U7]) - R.nestAP2.outertap (moreTaps[U9]) + L.nestAP3.innertap (moreTaps[U11]) + L.nestAP3.middletap (moreTaps[U13]) + L.nestAP3.outertap (moreTaps[U15]) - R.nestAP3.middletap (moreTaps[U19]);
+        const auto mixL = static_cast<float> (0.469 * L.delay2.tap (taps[T9]) + 0.219 * directL + 0.064 * nestedL + 0.045 * L.delay4.tap (moreTaps[U17]));
+
+        const float directR = R.delay3.tap (taps[T2]) - L.delay3.tap (taps[T4]) + R.delay3.tap (taps[T6]) - L.delay4.tap (taps[T7]) - L.delay2.tap (moreTaps[U2]) - L.delay3.tap (moreTaps[U4]);
+        const float nestedR = R.delay4.tap (taps[T5]) + R.nestAP2.innertap (moreTaps[U6]) + R.nestAP2.outertap (moreTaps[U8]) - L.nestAP2.outertap (moreTaps[U10]) + R.nestAP3.innertap (moreTaps[U12]) + R.nestAP3.middletap (moreTaps[U14]) + R.nestAP3.outertap (moreTaps[U16]) - L.nestAP3.middletap (moreTaps[U20]);
+        const auto mixR = static_cast<float> (0.469 * R.delay2.tap (taps[T3]) + 0.219 * directR + 0.064 * nestedR + 0.045 * R.delay4.tap (moreTaps[U18]));
+
+        outputstage (mixL, mixR, dryL, dryR, outputL[i], outputR[i]);
+    }
+}
+
+} // namespace fv3

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "progenitor.hpp"
+
+namespace fv3
+{
+
+/** Late reverb, second generation: the progenitor_f tank behind a ten-stage modulated all-pass
+    cascade per channel, with fractal noise jittering the modulation and the all-pass feedbacks,
+    cross diffusers that feed each channel's diffused input into the other channel, phase
+    all-passes in the tank's bass path and twenty more output taps.
+
+    reverbType 30 runs the plain progenitor_f network instead. */
+class progenitor2_f : public progenitor_f
+{
+public:
+    static constexpr long iAllpassLCo[10] {617, 535, 434, 347, 218, 162, 144, 122, 109, 74};
+    static constexpr long iAllpassRCo[10] {603, 547, 416, 364, 236, 162, 140, 131, 111, 79};
+    static constexpr int inputStages = 10;
+    static constexpr int crossStages = 4;
+
+    progenitor2_f();
+    ~progenitor2_f() override;
+
+    void setFsFactors() override;
+    void mute() override;
+    void processreplace (float* inputL, float* inputR, float* outputL, float* outputR, long numsamples) override;
+
+    /** Every input all-pass gets the feedback -value. */
+    void setidiffusion1 (float value);
+    float getidiffusion1() const noexcept { return inputDiffusion; }
+    void setnoisemodmix (float value) noexcept { noiseModMix = value; }
+    float getnoisemodmix() const noexcept { return noiseModMix; }
+    void setnoisefeedbackdepth (float value) noexcept { noiseFeedbackDepth = value; }
+    float getnoisefeedbackdepth() const noexcept { return noiseFeedbackDepth; }
+    void setcrossdiffusion (float value);
+    float getcrossdiffusion() const noexcept { return crossDiffusion; }
+    void setcrossmix (float value) noexcept { crossMix = value; }
+    float getcrossmix() const noexcept { return crossMix; }
+    void setphaseallpass (float hz, float octaves);
+    float getphasefreq() const noexcept { return phaseFreq; }
+    float getphasebandwidth() const noexcept { return phaseBandwidth; }
+
+    // read-only views of the network, for inspection
+    const allpassm_f& getinputallpassl (int k) const noexcept { return inputAllpassL[k]; }
+    const allpassm_f& getinputallpassr (int k) const noexcept { return inputAllpassR[k]; }
+    const allpass_f& getcrossdiffuserl (int k) const noexcept { return crossDiffuserL[k]; }
+    const allpass_f& getcrossdiffuserr (int k) const noexcept { return crossDiffuserR[k]; }
+    const fractalnoise_f& getnoise() const noexcept { return noise; }
+
+protected:
+    // output taps U1 .. U20, as indices into `moreTaps` (U3 is part of the set but read nowhere)
+    enum moretapindex
+    {
+        U1,
+        U2,
+        U3,
+        U4,
+        U5,
+        U6,
+        U7,
+        U8,
+        U9,
+        U10,
+        U11,
+        U12,
+        U13,
+        U14,
+        U15,
+        U16,
+        U17,
+        U18,
+        U19,
+        U20,
+        moreTapCount
+    };
+
+    float inputDiffusion = 0.78f;
+    float noiseModMix = 0.09f;
+    float noiseFeedbackDepth = 0.06f;
+    float crossDiffusion = 0.78f;
+    float crossMix = 0.4f;
+    float phaseFreq = 150.0f;
+    float phaseBandwidth = 4.0f;
+    float noiseRoughness = 0.5f;
+    long noiseLength = 32768;
+
+    allpassm_f inputAllpassL[inputStages], inputAllpassR[inputStages];
+    allpass_f crossDiffuserL[crossStages], crossDiffuserR[crossStages];
+    biquad_f phaseAllpassL, phaseAllpassR;
+    fractalnoise_f noise;
+
+    long moreTaps[moreTapCount] = {};
+
+private:
+    void updatephaseallpass() noexcept;
+};
+
+} // namespace fv3

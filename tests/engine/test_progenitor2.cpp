@@ -1,0 +1,219 @@
+#include "engine_test_support.hpp"
+#include "late_reverb_support.hpp"
+
+#include <fv3/progenitor.hpp>
+#include <fv3/progenitor2.hpp>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+#include <vector>
+
+using fv3test::energy;
+using fv3test::prepare;
+using fv3test::process;
+using fv3test::stereo;
+
+namespace
+{
+
+stereo noiseburst (std::size_t burst, std::size_t total)
+{
+    stereo s {fv3test::noise (burst, 5), fv3test::noise (burst, 6)};
+    s.L.resize (total, 0.0f);
+    s.R.resize (total, 0.0f);
+    return s;
+}
+
+bool samesignal (const stereo& a, const stereo& b)
+{
+    return a.L == b.L && a.R == b.R;
+}
+
+//==============================================================================
+TEST (Progenitor2F, ReverbType30RunsTheFirstGenerationNetwork)
+{
+    fv3::progenitor_f first;
+    fv3::progenitor2_f second;
+    second.setReverbType (30);
+    prepare (first, 48000.0f, 0.565f);
+    prepare (second, 48000.0f, 0.565f);
+
+    const auto input = noiseburst (500, 3000);
+    const auto expected = process (first, input);
+    EXPECT_TRUE (samesignal (process (second, input), expected));
+
+    fv3::progenitor2_f own;
+    prepare (own, 48000.0f, 0.565f);
+    EXPECT_FALSE (samesignal (process (own, input), expected));
+}
+
+// The input cascade and the cross diffusers pass part of their input at once, so an impulse on
+// either input reaches both tank halves at once; the first arrivals are then delay1L + T9 - 1
+// on the left and delay1R + T3 - 1 on the right (48 kHz, factor 1: 2 + 0 and 1 + 878; tap k
+// reads the sample written k - 1 samples before).
+TEST (Progenitor2F, FirstArrivalsFollowTheTapWiring)
+{
+    for (const bool left : {true, false})
+    {
+        fv3::progenitor2_f p;
+        prepare (p, 48000.0f);
+        const auto out = fv3test::wetimpulseresponse (p, left, 1000);
+        EXPECT_EQ (fv3test::firstnonzero (out.L), 2u) << left;
+        EXPECT_EQ (fv3test::firstnonzero (out.R), 879u) << left;
+    }
+}
+
+TEST (Progenitor2F, InputAllpassLengthsScaleWithTheFactorAndModulationWithTheRate)
+{
+    fv3::progenitor2_f p;
+    prepare (p, 44100.0f);
+
+    const auto& first = p.getinputallpassl (0);
+    EXPECT_EQ (first.getmodulationsize(), 13);                    // 10 x 44100 / 34125 = 12.9 -> 13
+    EXPECT_EQ (first.getsize() - first.getmodulationsize(), 797); // 617 x 1.2923 = 797.3 -> 797
+
+    // lengths of L0 .. L9 and R0 .. R9 at 48 kHz, factor 1
+    const long left[] {877, 757, 613, 491, 307, 227, 211, 173, 157, 107};
+    const long right[] {853, 769, 587, 521, 331, 227, 197, 191, 157, 113};
+    prepare (p, 48000.0f, 1.0f);
+
+    for (int k = 0; k < fv3::progenitor2_f::inputStages; ++k)
+    {
+        for (const auto& [allpass, expected] : {std::pair {&p.getinputallpassl (k), left[k]}, std::pair {&p.getinputallpassr (k), right[k]}})
+        {
+            EXPECT_EQ (allpass->getmodulationsize(), 17) << k;
+            EXPECT_EQ (allpass->getsize() - allpass->getmodulationsize(), expected) << k;
+        }
+    }
+}
+
+TEST (Progenitor2F, CrossDiffuserLengthsScaleWithTheFactor)
+{
+    fv3::progenitor2_f p;
+    prepare (p, 48000.0f);
+    const long left[] {607, 479, 373, 251};
+    const long right[] {631, 457, 347, 269};
+
+    for (int k = 0; k < fv3::progenitor2_f::crossStages; ++k)
+    {
+        EXPECT_EQ (p.getcrossdiffuserl (k).getsize(), left[k]) << k;
+        EXPECT_EQ (p.getcrossdiffuserr (k).getsize(), right[k]) << k;
+    }
+}
+
+TEST (Progenitor2F, InputDiffusionIsTheNegatedFeedbackOfEveryInputAllpass)
+{
+    fv3::progenitor2_f p;
+    p.setidiffusion1 (0.5f);
+    prepare (p, 48000.0f); // sizing keeps the setting
+
+    for (int k = 0; k < fv3::progenitor2_f::inputStages; ++k)
+    {
+        for (const auto* allpass : {&p.getinputallpassl (k), &p.getinputallpassr (k)})
+        {
+            EXPECT_EQ (allpass->getfeedback(), -0.5f) << k;
+            EXPECT_EQ (allpass->getbasefeedback(), -0.5f) << k;
+            EXPECT_EQ (allpass->getdecay(), 1.0f) << k;
+        }
+    }
+
+    EXPECT_EQ (p.getidiffusion1(), 0.5f);
+}
+
+TEST (Progenitor2F, CrossDiffusionIsTheFeedbackOfEveryCrossDiffuser)
+{
+    fv3::progenitor2_f p;
+    EXPECT_EQ (p.getcrossdiffuserl (0).getfeedback(), 0.78f);
+
+    p.setcrossdiffusion (0.3f);
+    prepare (p, 48000.0f);
+
+    for (int k = 0; k < fv3::progenitor2_f::crossStages; ++k)
+    {
+        EXPECT_EQ (p.getcrossdiffuserl (k).getfeedback(), 0.3f) << k;
+        EXPECT_EQ (p.getcrossdiffuserr (k).getfeedback(), 0.3f) << k;
+    }
+}
+
+TEST (Progenitor2F, WithoutCrossMixTheCrossDiffusersDoNotReachTheTank)
+{
+    // with the cross path shut, the diffusers' own feedback can make no difference
+    const auto input = noiseburst (400, 1600);
+
+    auto run = [&] (float crossMix, float crossDiffusion)
+    {
+        fv3::progenitor2_f p;
+        prepare (p, 48000.0f);
+        p.setcrossmix (crossMix);
+        p.setcrossdiffusion (crossDiffusion);
+        return process (p, input);
+    };
+
+    EXPECT_TRUE (samesignal (run (0.0f, 0.78f), run (0.0f, 0.1f)));
+    EXPECT_FALSE (samesignal (run (0.4f, 0.78f), run (0.4f, 0.1f)));
+}
+
+TEST (Progenitor2F, AfterMuteTheFirstSampleRebuildsTheNoiseTableAndReadsZero)
+{
+    fv3::progenitor2_f p;
+    prepare (p, 48000.0f);
+    process (p, noiseburst (100, 100));
+    p.mute();
+
+    const auto& noise = p.getnoise();
+    const long length = noise.getsize();
+    ASSERT_EQ (length, 32768);
+    EXPECT_EQ (noise.getcountdown(), 0);
+    EXPECT_TRUE (std::all_of (noise.gettable(), noise.gettable() + length, [] (float x)
+                              { return x == 0.0f; }));
+
+    process (p, noiseburst (1, 1));
+
+    EXPECT_EQ (noise.getcountdown(), length - 1) << "one value read, from the start of a fresh table";
+    EXPECT_EQ (noise.gettable()[0], 0.0f);
+    EXPECT_TRUE (std::any_of (noise.gettable(), noise.gettable() + length, [] (float x)
+                              { return x != 0.0f; }));
+    EXPECT_TRUE (std::all_of (noise.gettable(), noise.gettable() + length, [] (float x)
+                              { return x >= -1.0f && x <= 1.0f; }));
+}
+
+TEST (Progenitor2F, NoiseReachesTheOutputOnlyThroughItsTwoDepths)
+{
+    const auto input = noiseburst (400, 1600);
+
+    auto run = [&] (float modMix, float feedbackDepth, unsigned seed)
+    {
+        fv3::progenitor2_f p;
+        prepare (p, 48000.0f);
+        p.setnoisemodmix (modMix);
+        p.setnoisefeedbackdepth (feedbackDepth);
+        return process (p, input, 1024, seed);
+    };
+
+    EXPECT_TRUE (samesignal (run (0.0f, 0.0f, 1), run (0.0f, 0.0f, 2)));
+    EXPECT_FALSE (samesignal (run (0.09f, 0.0f, 1), run (0.09f, 0.0f, 2)));
+    EXPECT_FALSE (samesignal (run (0.0f, 0.06f, 1), run (0.0f, 0.06f, 2)));
+}
+
+TEST (Progenitor2F, LeavesTheCallersInputUntouched)
+{
+    fv3::progenitor2_f p;
+    prepare (p, 48000.0f);
+    std::vector<float> L {0.5f, std::numeric_limits<float>::quiet_NaN(), 1e-40f};
+    std::vector<float> R {std::numeric_limits<float>::infinity(), -0.5f, 0.0f};
+    const auto originalR = R;
+    std::vector<float> outL (3), outR (3);
+
+    p.processreplace (L.data(), R.data(), outL.data(), outR.data(), 3);
+
+    EXPECT_EQ (L[0], 0.5f);
+    EXPECT_TRUE (std::isnan (L[1]));
+    EXPECT_EQ (L[2], 1e-40f);
+    EXPECT_EQ (R, originalR);
+}
+
+} // namespace
