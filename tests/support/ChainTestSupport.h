@@ -1,0 +1,128 @@
+#pragma once
+
+#include "PluginProcessor.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <cmath>
+#include <functional>
+#include <initializer_list>
+#include <iterator>
+
+/** Signals, level measurements and processor drivers shared by the signal-chain tests. */
+namespace chaintest
+{
+/** A sine of `amplitude` on every channel. */
+inline juce::AudioBuffer<float> makeSine (double hz, double sampleRate, int numSamples, float amplitude = 0.5f,
+                                          int numChannels = 2)
+{
+    juce::AudioBuffer<float> buffer (numChannels, numSamples);
+    const auto step = juce::MathConstants<double>::twoPi * hz / sampleRate;
+    for (int channel = 0; channel < numChannels; ++channel)
+        for (int i = 0; i < numSamples; ++i)
+            buffer.setSample (channel, i, amplitude * (float) std::sin (step * i));
+    return buffer;
+}
+
+/** Uniform white noise in -amplitude..amplitude, a different but repeatable sequence per channel. */
+inline juce::AudioBuffer<float> makeNoise (int numSamples, float amplitude = 0.5f, int numChannels = 2,
+                                           juce::int64 seed = 1234)
+{
+    juce::AudioBuffer<float> buffer (numChannels, numSamples);
+    juce::Random random (seed);
+    for (int channel = 0; channel < numChannels; ++channel)
+        for (int i = 0; i < numSamples; ++i)
+            buffer.setSample (channel, i, amplitude * (2.0f * random.nextFloat() - 1.0f));
+    return buffer;
+}
+
+inline double rms (const float* samples, int numSamples)
+{
+    double sum = 0.0;
+    for (int i = 0; i < numSamples; ++i)
+        sum += (double) samples[i] * samples[i];
+    return numSamples > 0 ? std::sqrt (sum / numSamples) : 0.0;
+}
+
+inline double toDb (double gain) { return 20.0 * std::log10 (gain); }
+
+/** Amplitude of the `hz` component of a signal (quadrature correlation): insensitive to the phase
+    shift and the delay a stage adds, and to other frequencies given enough periods. */
+inline double toneAmplitude (const float* samples, int numSamples, double hz, double sampleRate)
+{
+    const auto step = juce::MathConstants<double>::twoPi * hz / sampleRate;
+    double re = 0.0, im = 0.0;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        re += samples[i] * std::cos (step * i);
+        im += samples[i] * std::sin (step * i);
+    }
+    return 2.0 * std::sqrt (re * re + im * im) / numSamples;
+}
+
+/** Gain that `process` gives a sine of `hz` on channel 0, measured over the second half of one
+    second of signal, after every ramp and transient has died away. */
+inline double toneGain (const std::function<void (juce::AudioBuffer<float>&)>& process, double hz,
+                        double sampleRate, int numChannels = 1, float amplitude = 0.5f)
+{
+    const auto numSamples = (int) sampleRate;
+    auto buffer = makeSine (hz, sampleRate, numSamples, amplitude, numChannels);
+    process (buffer);
+    const auto start = numSamples / 2;
+    return toneAmplitude (buffer.getReadPointer (0, start), numSamples - start, hz, sampleRate) / amplitude;
+}
+
+inline double toneGainDb (const std::function<void (juce::AudioBuffer<float>&)>& process, double hz,
+                          double sampleRate, int numChannels = 1, float amplitude = 0.5f)
+{
+    return toDb (toneGain (process, hz, sampleRate, numChannels, amplitude));
+}
+
+inline float maxAbsDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    float worst = 0.0f;
+    for (int channel = 0; channel < juce::jmin (a.getNumChannels(), b.getNumChannels()); ++channel)
+        for (int i = 0; i < juce::jmin (a.getNumSamples(), b.getNumSamples()); ++i)
+            worst = juce::jmax (worst, std::abs (a.getSample (channel, i) - b.getSample (channel, i)));
+    return worst;
+}
+
+inline bool allFiniteAndWithin (const juce::AudioBuffer<float>& buffer, float bound)
+{
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (! (std::abs (buffer.getSample (channel, i)) < bound)) // false for NaN too
+                return false;
+    return true;
+}
+
+/** Sets a parameter's plain value the way a host or the editor does. */
+inline void setPlain (QuellarRoomAudioProcessor& processor, const char* id, float plainValue)
+{
+    auto* parameter = processor.parameters.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+}
+
+/** Runs `buffer` through the processor in place, in consecutive host blocks whose lengths
+    follow `blockSizes`, the last size repeating (the final block may be shorter). */
+inline void processInBlocks (juce::AudioProcessor& processor, juce::AudioBuffer<float>& buffer,
+                             std::initializer_list<int> blockSizes)
+{
+    juce::MidiBuffer midi;
+    auto size = blockSizes.begin();
+    for (int start = 0; start < buffer.getNumSamples();)
+    {
+        const auto length = juce::jmin (*size, buffer.getNumSamples() - start);
+        juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
+        processor.processBlock (block, midi);
+        start += length;
+        if (std::next (size) != blockSizes.end())
+            ++size;
+    }
+}
+
+inline void processInBlocks (juce::AudioProcessor& processor, juce::AudioBuffer<float>& buffer, int blockSize)
+{
+    processInBlocks (processor, buffer, { blockSize });
+}
+} // namespace chaintest
