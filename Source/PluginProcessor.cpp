@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 #include "Parameters.h"
 #include "RoomPresets.h"
+#include "TailLength.h"
 
 using namespace quellar;
 
@@ -83,6 +84,7 @@ void QuellarRoomAudioProcessor::prepareToPlay (double sampleRate, int samplesPer
     juce::FloatVectorOperations::disableDenormalisedNumberSupport();
     airEQ.prepare (sampleRate, numChannels);
     warmth.prepare (sampleRate, numOutputs, samplesPerBlock);
+    readRoomSettings();
     dsp.prepare (sampleRate);
 
     inputHighCut.prepare (sampleRate, numOutputs);
@@ -228,7 +230,12 @@ void QuellarRoomAudioProcessor::processActiveBlock (juce::AudioBuffer<float>& bu
     }
 }
 
-double QuellarRoomAudioProcessor::getTailLengthSeconds() const { return 0.0; }
+double QuellarRoomAudioProcessor::getTailLengthSeconds() const
+{
+    // Hosts stop processing after this, so it must cover the whole audible tail.
+    return reverbTailSeconds (values.preDelay.load(), values.roomSize.load(), values.decay.load(),
+                              values.inputGain.load(), values.outputGain.load());
+}
 
 bool QuellarRoomAudioProcessor::acceptsMidi() const { return false; }
 bool QuellarRoomAudioProcessor::producesMidi() const { return false; }

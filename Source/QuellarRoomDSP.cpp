@@ -5,12 +5,6 @@ namespace
 {
 constexpr float wetClip = 1.1f;
 
-/** Room size fraction to the late reverb's size factor (0.25 .. 0.95). */
-float lateScaleFor (float roomSize) { return 0.25f + 0.7f * roomSize; }
-
-/** The early reflections follow the same room from 0.12 to 1.0. */
-float earlyScaleFor (float lateScale) { return ((lateScale - 0.25f) * 0.88f) / 0.7f + 0.12f; }
-
 void setFactorIfChanged (fv3::revbase_f& reverb, float factor)
 {
     // Resizing restarts the modulated all-passes and mutes the reflections: only a new room size may do that.
@@ -26,11 +20,27 @@ void assign (juce::dsp::IIR::Filter<float>& filter, const std::array<float, 4>& 
 
 QuellarRoomDSP::QuellarRoomDSP() = default;
 
+float QuellarRoomDSP::lateScaleFor (float roomSize) { return 0.25f + 0.7f * roomSize; }
+
+float QuellarRoomDSP::earlyScaleFor (float lateScale) { return ((lateScale - 0.25f) * 0.88f) / 0.7f + 0.12f; }
+
+float QuellarRoomDSP::lateDecayFor (float decaySeconds, float lateScale)
+{
+    return juce::jmin (juce::jlimit (0.1f, 10.0f, decaySeconds), maximumDecayPerLateScale * lateScale);
+}
+
 void QuellarRoomDSP::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
+
+    // Size the reverb objects for the current room at once, so the first block need not resize them.
+    const auto lateScale = lateScaleFor (settings.roomSize);
+    setFactorIfChanged (early, earlyScaleFor (lateScale));
+    setFactorIfChanged (late, lateScale);
+
     early.setSampleRate ((float) newSampleRate);
     late.setSampleRate ((float) sampleRate);
+    early.reserveInitialDelay ((long) (maximumPreDelayMs * newSampleRate / 1000.0) + 1);
 
     for (auto* smoother : { &earlySendSmoothed, &earlyLevelSmoothed, &lateLevelSmoothed, &widthComplementSmoothed })
     {
@@ -99,12 +109,12 @@ void QuellarRoomDSP::applySettingsIfChanged()
     setFactorIfChanged (early, earlyScale);
     setFactorIfChanged (late, lateScale);
 
-    early.setPreDelay (juce::jlimit (0.0f, 250.0f, s.preDelayMs));
+    early.setPreDelay (juce::jlimit (0.0f, maximumPreDelayMs, s.preDelayMs));
 
     late.setcrossmix (1.0f - width);
     late.setidiffusion1 (0.95f * s.diffusion);
     late.setcrossdiffusion (0.95f * s.diffusion);
-    late.setdecaytime (juce::jlimit (0.1f, 10.0f, s.decay));
+    late.setdecaytime (lateDecayFor (s.decay, lateScale));
 
     const auto rate = juce::jlimit (0.05f, 5.0f, s.modRate);
     modRateSmoothed.setTargetValue (rate);

@@ -15,10 +15,12 @@ class QuellarRoomDSP
 {
 public:
     static constexpr int chunkSize = 1024;
+    static constexpr float maximumPreDelayMs = 250.0f;
 
     QuellarRoomDSP();
 
-    /** Sizes both reverb objects for the rate, settles the smoothers, mutes and designs the damping. */
+    /** Sizes both reverb objects for the rate and the current room, settles the smoothers, mutes
+        and designs the damping. */
     void prepare (double newSampleRate);
 
     /** Pushes `settings` into the reverb objects when they differ from what was last pushed. */
@@ -32,6 +34,21 @@ public:
 
     /** Designs the damping filters and band gains from `settings`. */
     void updateFilters();
+
+    /** Room size fraction to the late reverb's size factor (0.25 .. 0.95). */
+    static float lateScaleFor (float roomSize);
+
+    /** The early reflections follow the same room, from 0.12 to 1.0. */
+    static float earlyScaleFor (float lateScale);
+
+    /** Longest decay time per unit of the late size factor: beyond about 23 the late reverb's
+        low-frequency loop gain reaches 1 and the tail grows instead of decaying (small rooms
+        with long decays). 20 keeps every room decaying. */
+    static constexpr float maximumDecayPerLateScale = 20.0f;
+
+    /** The decay time given to the late reverb: the setting within 0.1 .. 10 s, and short
+        enough for the room's size to keep decaying. */
+    static float lateDecayFor (float decaySeconds, float lateScale);
 
     RoomSettings settings;
     fv3::earlyref_f early;
