@@ -17,6 +17,11 @@ public:
         On allocation failure prints "delay::setsize(n) bad_alloc", rethrows and keeps the line as it was. */
     void setsize (long n);
     long getsize() const noexcept { return length; }
+
+    /** Allocates room for up to n samples, so that later resizes within it allocate nothing
+        (a pre-delay can then follow its control on the audio thread). Content is kept. */
+    void reserve (long n);
+    long getcapacity() const noexcept { return capacity; }
     long getposition() const noexcept { return position; }
 
     /** Zeroes the buffer and rewinds the position. */
@@ -43,7 +48,11 @@ public:
     }
 
 private:
+    [[noreturn]] void allocationfailed (long n);
+
     std::unique_ptr<float[]> samples;
+    std::unique_ptr<float[]> scratch; // holds the survivors while a reserved line resizes in place
+    long capacity = 0;                // reserved samples; 0 when the line is sized exactly
     long length = 0;
     long position = 0;
 };

@@ -44,6 +44,13 @@ public:
     virtual float getPreDelay() const { return preDelay; }
     virtual long getLatency() { return 0; }
 
+    /** Makes room for wet pre-delays up to n samples, so that setting one within it allocates nothing. */
+    void reserveInitialDelay (long n)
+    {
+        wetDelayL.reserve (n);
+        wetDelayR.reserve (n);
+    }
+
     /** Clears the pre-delay lines; derived classes clear their own state as well. */
     virtual void mute();
 

@@ -148,6 +148,33 @@ TEST (DelayF, ResizeAfterWrapKeepsOrder)
 }
 
 //==============================================================================
+TEST (DelayF, ReservedLineResizesLikeAnExactOneWithinItsRoom)
+{
+    fv3::delay_f exact, reserved;
+    reserved.reserve (64);
+
+    std::vector<float> ramp;
+    for (int i = 1; i <= 40; ++i)
+        ramp.push_back ((float) i);
+
+    // Grow, shrink, empty and grow again, feeding a ramp in between.
+    for (const long size : { 5L, 12L, 3L, 64L, 0L, 7L })
+    {
+        SCOPED_TRACE (size);
+        exact.setsize (size);
+        reserved.setsize (size);
+        ASSERT_EQ (reserved.getsize(), size);
+        ASSERT_EQ (reserved.getcapacity(), 64);
+        if (size > 0)
+            EXPECT_EQ (run (reserved, ramp), run (exact, ramp));
+    }
+
+    // Beyond the room the line is sized exactly again.
+    reserved.setsize (100);
+    EXPECT_EQ (reserved.getsize(), 100);
+    EXPECT_EQ (reserved.getcapacity(), 0);
+}
+
 TEST (DelaylineF, PositionMovesBackwardAndDelaysByLength)
 {
     fv3::delayline_f line;
