@@ -49,12 +49,15 @@ QuellarRoomAudioProcessor::QuellarRoomAudioProcessor()
 {
     for (auto* id : listenedParameters)
         parameters.addParameterListener (id, this);
+    parameters.getParameter (ParamID::verbAlgo)->addListener (&roomGesture);
 
-    loadPreset ((int) parameters.getRawParameterValue (ParamID::verbAlgo)->load());
+    currentRoom = (int) parameters.getRawParameterValue (ParamID::verbAlgo)->load();
+    loadPreset (currentRoom);
 }
 
 QuellarRoomAudioProcessor::~QuellarRoomAudioProcessor()
 {
+    parameters.getParameter (ParamID::verbAlgo)->removeListener (&roomGesture);
     for (auto* id : listenedParameters)
         parameters.removeParameterListener (id, this);
 }
@@ -260,15 +263,22 @@ void QuellarRoomAudioProcessor::getStateInformation (juce::MemoryBlock& destData
 
 void QuellarRoomAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (auto xml = getXmlFromBinary (data, sizeInBytes))
-        parameters.replaceState (juce::ValueTree::fromXml (*xml));
+    auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr)
+        return;
+
+    // The restored values are the whole state: a room change among them must not load its preset over them.
+    restoringState = true;
+    parameters.replaceState (juce::ValueTree::fromXml (*xml));
+    restoringState = false;
+    deferredPresetLoad.cancel();
 }
 
 //==============================================================================
 void QuellarRoomAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
 {
     if (parameterID == ParamID::verbAlgo)
-        loadPreset ((int) newValue);
+        roomChanged ((int) newValue);
     else if (parameterID == ParamID::inHiCut)
         requestCutFrequency (ChainHandOver::inputHighCut, newValue);
     else if (parameterID == ParamID::inLoCut)
@@ -277,6 +287,26 @@ void QuellarRoomAudioProcessor::parameterChanged (const juce::String& parameterI
         requestCutFrequency (ChainHandOver::eqHighCut, newValue);
     else if (parameterID == ParamID::eqLoCut)
         requestCutFrequency (ChainHandOver::eqLowCut, newValue);
+}
+
+void QuellarRoomAudioProcessor::roomChanged (int index)
+{
+    // The framework also reports the first write of an unchanged value.
+    if (currentRoom.exchange (index) == index)
+        return;
+
+    if (restoringState)
+    {
+        handOver.requestReverbRestart();
+        return;
+    }
+
+    // The editor's own choice loads at once; a host's choice loads from the message thread,
+    // where the preset's parameter changes reach the host.
+    if (roomGesture.active && juce::MessageManager::existsAndIsCurrentThread())
+        loadPreset (index);
+    else
+        deferredPresetLoad.request (index);
 }
 
 void QuellarRoomAudioProcessor::requestCutFrequency (ChainHandOver::CutSlot slot, float hz)

@@ -4,6 +4,7 @@
 #include "AnalogWarmth.h"
 #include "ChainHandOver.h"
 #include "CutEQ.h"
+#include "DeferredPresetLoad.h"
 #include "FocusDucker.h"
 #include "QuellarRoomDSP.h"
 #include "RoomSettings.h"
@@ -107,10 +108,25 @@ private:
     ChainHandOver handOver;
     bool prepared = false;
 
+    /** Tells whether the room selector is being changed inside a gesture: the editor's own
+        choice, which may load at once. */
+    struct GestureWatcher : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int, float) override {}
+        void parameterGestureChanged (int, bool starting) override { active = starting; }
+        std::atomic<bool> active { false };
+    };
+    GestureWatcher roomGesture;
+
+    DeferredPresetLoad deferredPresetLoad { [this] (int index) { loadPreset (index); } };
+    std::atomic<bool> restoringState { false };
+    std::atomic<int> currentRoom { -1 }; // the room last chosen, so choosing it again does nothing
+
     void applyPendingChanges();
     void readRoomSettings();
     void setParameterPlain (const char* id, float plainValue);
     void requestCutFrequency (ChainHandOver::CutSlot slot, float hz);
+    void roomChanged (int index);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuellarRoomAudioProcessor)
 };

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <functional>
+
+/** Runs a preset load on the message thread, requested from any thread without a lock.
+
+    A room chosen by the host (automation, its generic controls, its own presets) arrives inside
+    the host's parameter callback, where the VST3 wrapper drops the plug-in's own parameter
+    notifications, or on the audio thread, where writing 18 parameters is no work to do. The load
+    therefore waits for the message thread, where every change it makes reaches the host. */
+class DeferredPresetLoad : private juce::Timer
+{
+public:
+    explicit DeferredPresetLoad (std::function<void (int)> loadPresetToUse)
+        : loadPreset (std::move (loadPresetToUse))
+    {
+        startTimer (pollIntervalMs);
+    }
+
+    ~DeferredPresetLoad() override { stopTimer(); }
+
+    /** Any thread: load `index` soon on the message thread (the latest request wins). */
+    void request (int index) noexcept { pending.store (index, std::memory_order_release); }
+
+    /** Forgets a request not yet carried out (a restored state already holds its values). */
+    void cancel() noexcept { pending.store (none, std::memory_order_release); }
+
+    /** Message thread: carries out a pending request now. */
+    void loadPending()
+    {
+        const auto index = pending.exchange (none, std::memory_order_acq_rel);
+        if (index != none)
+            loadPreset (index);
+    }
+
+private:
+    static constexpr int none = std::numeric_limits<int>::min();
+    static constexpr int pollIntervalMs = 20;
+
+    void timerCallback() override { loadPending(); }
+
+    std::function<void (int)> loadPreset;
+    std::atomic<int> pending { none };
+};

@@ -1,0 +1,184 @@
+#include "ChainTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+
+using namespace chaintest;
+
+namespace
+{
+std::map<juce::String, float> plainValues (QuellarRoomAudioProcessor& processor)
+{
+    std::map<juce::String, float> values;
+    for (auto* p : processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
+        values[ranged->getParameterID()] = ranged->convertFrom0to1 (ranged->getValue());
+    }
+    return values;
+}
+
+juce::MemoryBlock saved (QuellarRoomAudioProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
+}
+
+/** A blob in the host format around `xml`, with the length field as given (or the text's). */
+juce::MemoryBlock wrap (const juce::String& xml, std::optional<juce::int32> lengthField = {})
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.write ("VC2!", 4);
+    const auto text = xml.toStdString();
+    out.writeInt (lengthField.value_or ((juce::int32) text.size()));
+    out.write (text.data(), text.size());
+    out.writeByte (0);
+    return block;
+}
+
+void restore (QuellarRoomAudioProcessor& processor, const juce::MemoryBlock& block)
+{
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+}
+
+/** Moves every parameter away from its default and its preset value. */
+void setUnusualValues (QuellarRoomAudioProcessor& processor)
+{
+    int n = 0;
+    for (auto* p : processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
+        if (ranged->getParameterID() != "verbAlgo")
+            p->setValueNotifyingHost (0.13f + 0.029f * (float) n++);
+    }
+}
+} // namespace
+
+TEST (State, AFreshBlobIsTheHostFormatWithOneLineOfXml)
+{
+    QuellarRoomAudioProcessor processor;
+    const auto block = saved (processor);
+    const auto* bytes = static_cast<const char*> (block.getData());
+
+    ASSERT_GT (block.getSize(), 9u);
+    EXPECT_EQ (std::string (bytes, 4), "VC2!");
+    EXPECT_EQ ((size_t) juce::ByteOrder::littleEndianInt (bytes + 4), block.getSize() - 9);
+    EXPECT_EQ (bytes[block.getSize() - 1], 0);
+
+    const juce::String text (juce::CharPointer_UTF8 (bytes + 8), block.getSize() - 9);
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMS>"));
+    EXPECT_FALSE (text.containsAnyOf ("\r\n"));
+
+    auto xml = juce::parseXML (text);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "PARAMS");
+    juce::StringArray ids;
+    for (auto* child : xml->getChildIterator())
+    {
+        EXPECT_EQ (child->getTagName(), "PARAM");
+        EXPECT_EQ (child->getNumAttributes(), 2);
+        EXPECT_EQ (child->getAttributeName (0), "id");
+        EXPECT_EQ (child->getAttributeName (1), "value");
+        ids.add (child->getStringAttribute ("id"));
+    }
+    EXPECT_EQ (ids.size(), 27);
+    auto sorted = ids;
+    sorted.sort (false);
+    EXPECT_EQ (ids, sorted) << "a fresh tree lists its parameters in ascending ID order";
+}
+
+TEST (State, SavingReplacesTheBlockContent)
+{
+    QuellarRoomAudioProcessor processor;
+    juce::MemoryBlock block ("leftover", 8);
+    processor.getStateInformation (block);
+    EXPECT_EQ (std::string (static_cast<const char*> (block.getData()), 4), "VC2!");
+}
+
+TEST (State, ARoundTripReproducesEveryValueAcrossRooms)
+{
+    for (int room : { 1, 7, 20 })
+    {
+        SCOPED_TRACE (room);
+        QuellarRoomAudioProcessor source;
+        auto* roomParameter = source.parameters.getParameter ("verbAlgo");
+        roomParameter->beginChangeGesture();
+        roomParameter->setValueNotifyingHost (roomParameter->convertTo0to1 ((float) room));
+        roomParameter->endChangeGesture();
+        setUnusualValues (source); // the values no longer match the room's preset
+
+        QuellarRoomAudioProcessor target;
+        restore (target, saved (source));
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (60); // nothing may load late
+        EXPECT_EQ (plainValues (target), plainValues (source));
+    }
+}
+
+TEST (State, UnreadableBlobsChangeNothing)
+{
+    const juce::String validXml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMS><PARAM id=\"mix\" value=\"40.0\"/></PARAMS>";
+    struct Case
+    {
+        const char* label;
+        juce::MemoryBlock blob;
+    };
+    auto wrongMagic = wrap (validXml);
+    static_cast<char*> (wrongMagic.getData())[0] = 'X';
+    const Case cases[] {
+        { "empty", juce::MemoryBlock() },
+        { "eight bytes", juce::MemoryBlock ("VC2!\x10\0\0\0", 8) },
+        { "wrong magic", wrongMagic },
+        { "zero length", wrap (validXml, 0) },
+        { "negative length", wrap (validXml, -5) },
+        { "malformed xml", wrap ("<PARAMS><PARAM id=\"mix\" value=\"40") },
+        { "not xml", wrap ("mix=40") },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        QuellarRoomAudioProcessor processor;
+        setUnusualValues (processor);
+        const auto before = plainValues (processor);
+        restore (processor, c.blob);
+        EXPECT_EQ (plainValues (processor), before);
+    }
+}
+
+TEST (State, ALengthBeyondTheDataIsCutToTheData)
+{
+    QuellarRoomAudioProcessor processor;
+    const juce::String xml = "<PARAMS><PARAM id=\"mix\" value=\"40.0\"/></PARAMS>";
+    restore (processor, wrap (xml, 100000));
+    EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("mix")->load(), 40.0f);
+}
+
+TEST (State, AStateNamingOnlyMixSetsEveryOtherParameterToItsDefault)
+{
+    QuellarRoomAudioProcessor processor;
+    restore (processor, wrap ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMS><PARAM id=\"mix\" value=\"40\"/></PARAMS>"));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (60);
+
+    for (auto* p : processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
+        SCOPED_TRACE (ranged->getParameterID());
+        if (ranged->getParameterID() == "mix")
+            EXPECT_FLOAT_EQ (ranged->convertFrom0to1 (p->getValue()), 40.0f);
+        else
+            EXPECT_FLOAT_EQ (p->getValue(), p->getDefaultValue());
+    }
+}
+
+TEST (State, ForeignElementsSurviveTheNextSave)
+{
+    QuellarRoomAudioProcessor processor;
+    restore (processor, wrap ("<PARAMS><PARAM id=\"mix\" value=\"40\"/><EXTRA note=\"kept\"/></PARAMS>"));
+    const auto block = saved (processor);
+    const juce::String text (juce::CharPointer_UTF8 (static_cast<const char*> (block.getData()) + 8), block.getSize() - 9);
+    EXPECT_TRUE (text.contains ("<EXTRA note=\"kept\"/>"));
+}
