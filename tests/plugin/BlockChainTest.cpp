@@ -19,7 +19,7 @@ struct Setting
 const std::initializer_list<Setting> busyChain {
     { "inLoCut", 80.0f },       { "inHiCut", 12000.0f },  { "eqLoCut", 150.0f },      { "eqHiCut", 9000.0f },
     { "colorAir", 60.0f },      { "colorWarmth", 40.0f }, { "focusStrength", 40.0f }, { "preDelay", 20.0f },
-    { "modDepth", 60.0f },      { "mix", 50.0f },
+    { "modDepth", 60.0f },      { "decay", 0.3f },        { "mix", 50.0f },
 };
 
 /** A fresh processor with `settings`, prepared, and the late reverb's noise source seeded so
@@ -110,7 +110,13 @@ TEST (BlockChain, MonoInputFeedsTheReverbWhileTheRightDryPathStaysSilent)
 
 TEST (BlockChain, SettledOutputDoesNotDependOnTheHostBlockSize)
 {
-    const auto input = makeNoise (12000, 0.5f, 2, 5);
+    // A burst and its whole tail: a short decay lets the tail fade far down within the second,
+    // where a stage that acts on block boundaries (such as flushing small filter states at the
+    // end of each block) would make the output depend on where the host splits it.
+    auto input = makeNoise (48000, 0.5f, 2, 5);
+    for (int channel = 0; channel < 2; ++channel)
+        input.clear (channel, 12000, 36000);
+
     const auto run = [&] (std::initializer_list<int> blockSizes)
     {
         auto chain = makeChain (busyChain, 48000.0, 4096);
@@ -121,7 +127,7 @@ TEST (BlockChain, SettledOutputDoesNotDependOnTheHostBlockSize)
     };
 
     const auto reference = run ({ 4096 });
-    ASSERT_GT (rms (reference.getReadPointer (0), reference.getNumSamples()), 0.01);
+    ASSERT_GT (rms (reference.getReadPointer (0), 12000), 0.01);
 
     for (auto blockSize : { 1, 64, 509 })
     {
