@@ -62,15 +62,16 @@ TEST (BlockChain, MixAtZeroIsTheInputTimesBothGainsBitForBit)
 TEST (BlockChain, MixIsALinearCrossFadeAndFullMixIsTheWetSignalAlone)
 {
     const auto input = makeNoise (12000, 0.5f);
-    const auto run = [&] (float mix)
+    const auto run = [&] (float mix, float outputGainDb)
     {
-        auto chain = makeChain ({ { "mix", mix }, { "colorWarmth", 30.0f }, { "focusStrength", 30.0f } });
+        auto chain = makeChain ({ { "mix", mix }, { "outputGain", outputGainDb }, { "colorWarmth", 30.0f },
+                                  { "focusStrength", 30.0f } });
         auto output = input;
         processInBlocks (*chain, output, 512);
         return output;
     };
 
-    const auto dry = run (0.0f), half = run (50.0f), wet = run (100.0f);
+    const auto dry = run (0.0f, 0.0f), half = run (50.0f, 0.0f), wet = run (100.0f, 0.0f);
     auto wetFromHalf = half;
     wetFromHalf.applyGain (2.0f);
     for (int channel = 0; channel < 2; ++channel)
@@ -79,6 +80,11 @@ TEST (BlockChain, MixIsALinearCrossFadeAndFullMixIsTheWetSignalAlone)
     EXPECT_LT (maxAbsDifference (wetFromHalf, wet), 1.0e-6f);
     EXPECT_GT (rms (wet.getReadPointer (0), wet.getNumSamples()), 0.01); // the reverb is really there
     EXPECT_GT (maxAbsDifference (wet, input), 0.1f);
+
+    // The output gain scales the wet signal as well as the dry one.
+    auto quieterWet = wet;
+    quieterWet.applyGain (juce::Decibels::decibelsToGain (-6.0f));
+    EXPECT_LT (maxAbsDifference (run (100.0f, -6.0f), quieterWet), 1.0e-6f);
 }
 
 TEST (BlockChain, MonoInputFeedsTheReverbWhileTheRightDryPathStaysSilent)
