@@ -1,0 +1,106 @@
+// Rooms and saved state through the built bundle, as a DAW drives them.
+#include "HostedPlugin.h"
+
+#include <gtest/gtest.h>
+
+using namespace quellar::test;
+
+namespace
+{
+struct Range
+{
+    int index;
+    const char* name;
+    float minimum, maximum;
+};
+
+// Host order and ranges of the parameters a room writes (and two it leaves alone).
+constexpr Range decay { 4, "Decay", 0.1f, 6.0f };
+constexpr Range roomSize { 8, "Space Size", 0.0f, 100.0f };
+constexpr Range width { 9, "Space Width", 0.0f, 100.0f };
+constexpr Range hiFreq { 10, "Freq", 1000.0f, 20000.0f };
+constexpr Range eqHiCut { 16, "HiCut", 1000.0f, 20000.0f };
+constexpr Range lateLvl { 20, "Late Lvl", 0.0f, 1.0f };
+constexpr Range mix { 24, "MIX", 0.0f, 100.0f };
+
+void runMessageLoop (int milliseconds = 200) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
+
+class HostedPresetStateTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        plugin = loadHostedPlugin();
+        ASSERT_NE (plugin, nullptr);
+        runMessageLoop (50);
+    }
+
+    juce::AudioProcessorParameter& parameter (const Range& range)
+    {
+        auto* p = plugin->getParameters()[range.index];
+        EXPECT_EQ (p->getName (100), range.name);
+        return *p;
+    }
+
+    float plain (const Range& range) { return range.minimum + parameter (range).getValue() * (range.maximum - range.minimum); }
+
+    void setPlain (const Range& range, float value)
+    {
+        parameter (range).setValueNotifyingHost ((value - range.minimum) / (range.maximum - range.minimum));
+    }
+
+    void chooseRoom (int index)
+    {
+        auto& room = *plugin->getParameters()[0];
+        room.setValueNotifyingHost ((float) index / 20.0f);
+    }
+
+    std::vector<float> allValues()
+    {
+        std::vector<float> values;
+        for (int i = 0; i < 27; ++i)
+            values.push_back (plugin->getParameters()[i]->getValue());
+        return values;
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+};
+} // namespace
+
+TEST_F (HostedPresetStateTest, TheHostSeesTheRowOfARoomItChose)
+{
+    setPlain (mix, 35.0f);
+    chooseRoom (6); // "Dark Room S"
+    runMessageLoop();
+
+    EXPECT_EQ (plugin->getParameters()[0]->getCurrentValueAsText(), "Dark Room S");
+    EXPECT_NEAR (plain (decay), 0.9f, 1.0e-3f);
+    EXPECT_NEAR (plain (roomSize), 30.0f, 1.0e-2f);
+    EXPECT_NEAR (plain (width), 30.0f, 1.0e-2f);
+    EXPECT_NEAR (plain (hiFreq), 1500.0f, 0.5f);
+    EXPECT_NEAR (plain (eqHiCut), 6500.0f, 0.5f);
+    EXPECT_NEAR (plain (lateLvl), 1.0f, 1.0e-4f);
+    EXPECT_NEAR (plain (mix), 35.0f, 1.0e-2f) << "a room leaves the mix alone";
+}
+
+TEST_F (HostedPresetStateTest, ASavedStateComesBackExactlyInAnotherInstance)
+{
+    chooseRoom (14);
+    runMessageLoop();
+    setPlain (decay, 3.3f);
+    setPlain (roomSize, 12.0f);
+    setPlain (mix, 61.0f);
+    const auto expected = allValues();
+
+    juce::MemoryBlock state;
+    plugin->getStateInformation (state);
+
+    auto other = loadHostedPlugin();
+    ASSERT_NE (other, nullptr);
+    runMessageLoop (50);
+    other->setStateInformation (state.getData(), (int) state.getSize());
+    runMessageLoop();
+
+    for (int i = 0; i < 27; ++i)
+        EXPECT_NEAR (other->getParameters()[i]->getValue(), expected[(size_t) i], 1.0e-6f) << other->getParameters()[i]->getName (100);
+}
