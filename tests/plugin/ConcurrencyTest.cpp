@@ -1,0 +1,95 @@
+// The audio thread processes while the message thread chooses rooms, moves the cuts and
+// restores states, as happens when a user works with a playing project.
+#include "ChainTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace chaintest;
+
+namespace
+{
+juce::MemoryBlock stateWith (std::initializer_list<std::pair<const char*, float>> values)
+{
+    QuellarRoomAudioProcessor source;
+    for (const auto& [id, value] : values)
+        setPlain (source, id, value);
+    juce::MemoryBlock block;
+    source.getStateInformation (block);
+    return block;
+}
+} // namespace
+
+TEST (Concurrency, ProcessingStaysFiniteWhileTheMessageThreadChangesEverything)
+{
+    QuellarRoomAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+
+    const juce::MemoryBlock states[] {
+        stateWith ({ { "verbAlgo", 3.0f }, { "decay", 2.5f }, { "mix", 50.0f } }),
+        stateWith ({ { "verbAlgo", 17.0f }, { "roomSize", 80.0f }, { "eqLoCut", 500.0f }, { "colorWarmth", 40.0f } }),
+    };
+
+    std::atomic<bool> running { true };
+    std::atomic<bool> allFinite { true };
+    std::atomic<int> blocks { 0 };
+
+    std::thread audio ([&]
+    {
+        auto input = makeNoise (256, 0.5f);
+        juce::MidiBuffer midi;
+        while (running)
+        {
+            juce::AudioBuffer<float> block (input);
+            processor.processBlock (block, midi);
+            if (! allFiniteAndWithin (block, 100.0f))
+                allFinite = false;
+            ++blocks;
+        }
+    });
+
+    auto* room = processor.parameters.getParameter ("verbAlgo");
+    juce::Random random (9);
+    const auto end = juce::Time::getMillisecondCounter() + 2000;
+    int step = 0;
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        switch (step++ % 4)
+        {
+            case 0:
+                room->beginChangeGesture();
+                room->setValueNotifyingHost (random.nextFloat());
+                room->endChangeGesture();
+                break;
+            case 1:
+                setPlain (processor, "inHiCut", 1000.0f + 19000.0f * random.nextFloat());
+                setPlain (processor, "eqLoCut", 20.0f + 980.0f * random.nextFloat());
+                break;
+            case 2:
+                room->setValueNotifyingHost (random.nextFloat()); // as a host would: loads from the message loop
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+                break;
+            default:
+            {
+                const auto& state = states[(size_t) random.nextInt (2)];
+                processor.setStateInformation (state.getData(), (int) state.getSize());
+                break;
+            }
+        }
+    }
+
+    // The last change: a restored state, which must stand as it was saved.
+    processor.setStateInformation (states[1].getData(), (int) states[1].getSize());
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (60);
+    running = false;
+    audio.join();
+
+    EXPECT_TRUE (allFinite);
+    EXPECT_GT (blocks, 10);
+    EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("verbAlgo")->load(), 17.0f);
+    EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("roomSize")->load(), 80.0f);
+    EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("eqLoCut")->load(), 500.0f);
+    EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("colorWarmth")->load(), 40.0f);
+}
