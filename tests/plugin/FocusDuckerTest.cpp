@@ -121,6 +121,27 @@ INSTANTIATE_TEST_SUITE_P (Inputs, FocusSteadyTest,
                                            SteadyInputCase { "squareAt48k", 48000.0, true }),
                           [] (const auto& info) { return std::string (info.param.label); });
 
+TEST (FocusDucker, ASourceOnOneSideDucksBothSidesAlike)
+{
+    // The loudest channel drives one gain: a hard-panned source pulls both reverb sides down.
+    for (int loudSide = 0; loudSide < 2; ++loudSide)
+    {
+        SCOPED_TRACE (loudSide == 0 ? "source on the left" : "source on the right");
+        FocusDucker ducker;
+        ducker.prepare (48000.0, 2);
+        juce::AudioBuffer<float> dry (2, 24000), wet (2, 24000);
+        dry.clear();
+        juce::FloatVectorOperations::fill (dry.getWritePointer (loudSide), 0.1f, 24000);
+        for (int channel = 0; channel < 2; ++channel)
+            juce::FloatVectorOperations::fill (wet.getWritePointer (channel), 1.0f, 24000);
+
+        ducker.process (dry, wet, 100.0f, 150.0f);
+
+        EXPECT_NEAR (toDb (wet.getSample (0, 23999)), -27.75, 0.1);
+        EXPECT_EQ (wet.getSample (1, 23999), wet.getSample (0, 23999));
+    }
+}
+
 TEST (FocusDucker, LouderInputDucksDeeper)
 {
     auto settledGain = [] (float level)
