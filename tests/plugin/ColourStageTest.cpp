@@ -16,9 +16,9 @@ struct SettledAir
 {
     explicit SettledAir (float percent)
     {
-        air.prepare (rate, 1);
+        air.prepare (rate, 2);
         air.setAmount (percent);
-        juce::AudioBuffer<float> silence (1, 16);
+        juce::AudioBuffer<float> silence (2, 16);
         silence.clear();
         for (int block = 0; block < rampSteps; ++block)
             air.processBlock (silence);
@@ -43,9 +43,12 @@ TEST (AirShelf, ZeroAmountIsFlat)
 TEST (AirShelf, FullAmountLiftsTheTopByTwelveDecibelsAndLeavesTheLowsAlone)
 {
     SettledAir full (100.0f);
-    EXPECT_NEAR (full.gainDb (15000.0), 12.0, 1.0);
+    const auto at15k = full.gainDb (15000.0);
+    EXPECT_GT (at15k, 10.5); // close to the full boost half an octave above the corner
+    EXPECT_LE (at15k, 12.0);
+    EXPECT_NEAR (full.gainDb (18000.0), 12.0, 0.5);
+    EXPECT_NEAR (full.gainDb (10000.0), 6.0, 0.5); // half the boost at the shelf's corner
     EXPECT_NEAR (full.gainDb (200.0), 0.0, 0.1);
-    EXPECT_NEAR (full.gainDb (10000.0), 6.0, 1.0); // half the boost at the shelf's corner
 }
 
 TEST (AirShelf, BoostGlidesInOverOneRampOfBlocks)
@@ -78,11 +81,7 @@ TEST (AirShelf, StaysStableAtLowRates)
         air.prepare (lowRate, 2);
         air.setAmount (100.0f);
         auto noise = makeNoise ((int) lowRate, 0.5f);
-        for (int start = 0; start < noise.getNumSamples(); start += 64)
-        {
-            juce::AudioBuffer<float> block (noise.getArrayOfWritePointers(), 2, start, juce::jmin (64, noise.getNumSamples() - start));
-            air.processBlock (block);
-        }
+        forEachBlock (noise, 64, [&] (auto& block) { air.processBlock (block); });
         EXPECT_TRUE (allFiniteAndWithin (noise, 10.0f));
     }
 }
@@ -122,22 +121,15 @@ TEST (WarmthCurve, SaturatesSmoothlyWithOddSymmetry)
 
 namespace
 {
+/** A warmth stage prepared for blocks of up to 256 samples. */
 struct WarmthRig
 {
-    explicit WarmthRig (int maximumBlockSize = 256)
-    {
-        warmth.prepare (rate, 2, maximumBlockSize);
-    }
+    WarmthRig() { warmth.prepare (rate, 2, 256); }
 
     /** Feeds `buffer` in place in blocks of at most `blockSize` samples. */
     void run (juce::AudioBuffer<float>& buffer, int blockSize)
     {
-        for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
-        {
-            juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
-                                            juce::jmin (blockSize, buffer.getNumSamples() - start));
-            warmth.processBlock (block);
-        }
+        forEachBlock (buffer, blockSize, [this] (auto& block) { warmth.processBlock (block); });
     }
 
     AnalogWarmth<float> warmth;

@@ -12,7 +12,7 @@ template <bool isHighPass>
 double cutGainDb (float cutoff, double sampleRate, double hz)
 {
     CutEQ<float, isHighPass> cut;
-    cut.prepare (sampleRate, 1);
+    cut.prepare (sampleRate, 2);
     cut.frequency.setTargetValue (cutoff);
     return toneGainDb ([&] (auto& buffer) { cut.processBlock (buffer); }, hz, sampleRate);
 }

@@ -7,13 +7,19 @@ using namespace chaintest;
 
 namespace
 {
-/** The late output's colour: high band and low band of channel 0 (left), each weighted by its gain. */
+/** The late output's colour on both sides: each side's high band and low band, each weighted
+    by its gain. */
 void runBands (QuellarRoomDSP& dsp, juce::AudioBuffer<float>& buffer)
 {
-    auto* samples = buffer.getWritePointer (0);
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
-        samples[i] = dsp.lateHighBand.left.processSample (samples[i]) * dsp.highBandGain
-                     + dsp.lateLowBand.left.processSample (samples[i]) * dsp.lowBandGain;
+    using Side = juce::dsp::IIR::Filter<float> QuellarRoomDSP::StereoFilter::*;
+    for (auto [channel, side] : { std::pair<int, Side> (0, &QuellarRoomDSP::StereoFilter::left),
+                                  std::pair<int, Side> (1, &QuellarRoomDSP::StereoFilter::right) })
+    {
+        auto* samples = buffer.getWritePointer (channel);
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            samples[i] = (dsp.lateHighBand.*side).processSample (samples[i]) * dsp.highBandGain
+                         + (dsp.lateLowBand.*side).processSample (samples[i]) * dsp.lowBandGain;
+    }
 }
 
 struct BandCase

@@ -166,7 +166,10 @@ TEST (FocusDucker, GainRecoversWhenTheInputStopsAndLongerRecoveryIsSlower)
         return rig.run (480000, 100.0f, recoveryMs, [] (int) { return 0.0f; });
     };
     const auto fast = recovery (50.0f), slow = recovery (1000.0f);
-    const auto at = [] (const juce::AudioBuffer<float>& wet, double seconds) { return wet.getSample (0, (int) (seconds * 48000.0) - 1); };
+    const auto at = [] (const juce::AudioBuffer<float>& wet, double seconds)
+    {
+        return wet.getSample (0, (int) (seconds * 48000.0) - 1);
+    };
 
     for (auto seconds : { 0.1, 0.2, 0.5, 1.0, 3.0 })
     {

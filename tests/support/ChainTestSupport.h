@@ -2,6 +2,8 @@
 
 #include "PluginProcessor.h"
 
+#include <gtest/gtest.h>
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cmath>
@@ -60,20 +62,28 @@ inline double toneAmplitude (const float* samples, int numSamples, double hz, do
     return 2.0 * std::sqrt (re * re + im * im) / numSamples;
 }
 
-/** Gain that `process` gives a sine of `hz` on channel 0, measured over the second half of one
-    second of signal, after every ramp and transient has died away. */
+/** Gain that `process` gives a sine of `hz` on every channel, measured over the second half of
+    one second of signal, after every ramp and transient has died away. Every channel must be
+    treated alike; the gain of channel 0 is returned. */
 inline double toneGain (const std::function<void (juce::AudioBuffer<float>&)>& process, double hz,
-                        double sampleRate, int numChannels = 1, float amplitude = 0.5f)
+                        double sampleRate, int numChannels = 2, float amplitude = 0.5f)
 {
     const auto numSamples = (int) sampleRate;
     auto buffer = makeSine (hz, sampleRate, numSamples, amplitude, numChannels);
     process (buffer);
+
     const auto start = numSamples / 2;
-    return toneAmplitude (buffer.getReadPointer (0, start), numSamples - start, hz, sampleRate) / amplitude;
+    const auto gainOf = [&] (int channel)
+    {
+        return toneAmplitude (buffer.getReadPointer (channel, start), numSamples - start, hz, sampleRate) / amplitude;
+    };
+    for (int channel = 1; channel < numChannels; ++channel)
+        EXPECT_NEAR (gainOf (channel), gainOf (0), 1.0e-4 * gainOf (0)) << "channel " << channel << " at " << hz << " Hz";
+    return gainOf (0);
 }
 
 inline double toneGainDb (const std::function<void (juce::AudioBuffer<float>&)>& process, double hz,
-                          double sampleRate, int numChannels = 1, float amplitude = 0.5f)
+                          double sampleRate, int numChannels = 2, float amplitude = 0.5f)
 {
     return toDb (toneGain (process, hz, sampleRate, numChannels, amplitude));
 }
@@ -94,6 +104,19 @@ inline bool allFiniteAndWithin (const juce::AudioBuffer<float>& buffer, float bo
             if (! (std::abs (buffer.getSample (channel, i)) < bound)) // false for NaN too
                 return false;
     return true;
+}
+
+/** Calls `process` on consecutive views of `buffer`, `blockSize` samples each (the last one
+    shorter), as a host hands a stage its blocks. */
+template <typename Process>
+void forEachBlock (juce::AudioBuffer<float>& buffer, int blockSize, Process&& process)
+{
+    for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
+    {
+        juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
+                                        juce::jmin (blockSize, buffer.getNumSamples() - start));
+        process (block);
+    }
 }
 
 /** Sets a parameter's plain value the way a host or the editor does. */
