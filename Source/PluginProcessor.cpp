@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 #include "Parameters.h"
 #include "RoomPresets.h"
+#include "StateBlob.h"
 #include "TailLength.h"
 
 using namespace quellar;
@@ -263,13 +264,21 @@ void QuellarRoomAudioProcessor::getStateInformation (juce::MemoryBlock& destData
 
 void QuellarRoomAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    auto xml = getXmlFromBinary (data, sizeInBytes);
+    auto xml = readStateXml (data, sizeInBytes);
     if (xml == nullptr)
         return;
 
+    auto state = juce::ValueTree::fromXml (*xml);
+
+    // "nan" or "inf" would pass through the parameter's clamp and silence the output for good:
+    // such a value reads as missing, so its parameter takes its default.
+    for (auto child : state)
+        if (child.hasProperty ("value") && ! std::isfinite ((double) child.getProperty ("value")))
+            child.removeProperty ("value", nullptr);
+
     // The restored values are the whole state: a room change among them must not load its preset over them.
     restoringState = true;
-    parameters.replaceState (juce::ValueTree::fromXml (*xml));
+    parameters.replaceState (state);
     restoringState = false;
     deferredPresetLoad.cancel();
 }

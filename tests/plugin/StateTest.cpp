@@ -1,4 +1,5 @@
 #include "ChainTestSupport.h"
+#include "StateBlob.h"
 
 #include <gtest/gtest.h>
 
@@ -27,17 +28,21 @@ juce::MemoryBlock saved (QuellarRoomAudioProcessor& processor)
     return block;
 }
 
-/** A blob in the host format around `xml`, with the length field as given (or the text's). */
-juce::MemoryBlock wrap (const juce::String& xml, std::optional<juce::int32> lengthField = {})
+/** A blob in the host format around the bytes of `text`, with the length field as given (or the text's). */
+juce::MemoryBlock wrapBytes (const std::string& text, std::optional<juce::int32> lengthField = {})
 {
     juce::MemoryBlock block;
     juce::MemoryOutputStream out (block, false);
     out.write ("VC2!", 4);
-    const auto text = xml.toStdString();
     out.writeInt (lengthField.value_or ((juce::int32) text.size()));
     out.write (text.data(), text.size());
     out.writeByte (0);
     return block;
+}
+
+juce::MemoryBlock wrap (const juce::String& xml, std::optional<juce::int32> lengthField = {})
+{
+    return wrapBytes (xml.toStdString(), lengthField);
 }
 
 void restore (QuellarRoomAudioProcessor& processor, const juce::MemoryBlock& block)
@@ -136,6 +141,7 @@ TEST (State, UnreadableBlobsChangeNothing)
         { "negative length", wrap (validXml, -5) },
         { "malformed xml", wrap ("<PARAMS><PARAM id=\"mix\" value=\"40") },
         { "not xml", wrap ("mix=40") },
+        { "invalid utf-8", wrapBytes ("<PARAMS><PARAM id=\"mi\xff\xff\xff\" value=\"40\"/></PARAMS>") },
     };
 
     for (const auto& c : cases)
@@ -147,6 +153,18 @@ TEST (State, UnreadableBlobsChangeNothing)
         restore (processor, c.blob);
         EXPECT_EQ (plainValues (processor), before);
     }
+}
+
+TEST (State, Utf8CheckAcceptsWellFormedTextOnly)
+{
+    const std::pair<std::string, bool> cases[] {
+        { "plain ASCII", true },           { "caf\xc3\xa9", true },         { "\xe2\x82\xac", true },
+        { "\xf0\x9f\x8e\xb5", true },     { "", true },                     { "\xff", false },
+        { "\xc0\x80", false },             { "\xe2\x82", false },            { "\xed\xa0\x80", false },
+        { "\xf4\x90\x80\x80", false },     { "a\x80", false },               { "\xe0\x80\x80", false },
+    };
+    for (const auto& [text, valid] : cases)
+        EXPECT_EQ (isValidUtf8 (text.data(), text.size()), valid) << juce::String::toHexString (text.data(), (int) text.size());
 }
 
 TEST (State, ALengthBeyondTheDataIsCutToTheData)
@@ -172,6 +190,22 @@ TEST (State, AStateNamingOnlyMixSetsEveryOtherParameterToItsDefault)
         else
             EXPECT_FLOAT_EQ (p->getValue(), p->getDefaultValue());
     }
+}
+
+TEST (State, NonFiniteValuesFallBackToTheirDefaults)
+{
+    QuellarRoomAudioProcessor processor;
+    restore (processor, wrap ("<PARAMS><PARAM id=\"mix\" value=\"nan\"/><PARAM id=\"preDelay\" value=\"inf\"/>"
+                              "<PARAM id=\"decay\" value=\"-inf\"/><PARAM id=\"width\" value=\"20\"/></PARAMS>"));
+    EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("mix")->load(), 100.0f);
+    EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("preDelay")->load(), 0.0f);
+    EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("decay")->load(), 1.5f);
+    EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("width")->load(), 20.0f);
+
+    processor.prepareToPlay (48000.0, 256);
+    auto block = makeNoise (256);
+    processInBlocks (processor, block, 256);
+    EXPECT_TRUE (allFiniteAndWithin (block, 10.0f));
 }
 
 TEST (State, ForeignElementsSurviveTheNextSave)

@@ -1,0 +1,72 @@
+#include "StateBlob.h"
+
+#include <cstring>
+
+namespace
+{
+constexpr char magic[] { 'V', 'C', '2', '!' };
+constexpr int headerSize = 8;
+} // namespace
+
+bool isValidUtf8 (const char* text, size_t numBytes)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*> (text);
+
+    for (size_t i = 0; i < numBytes;)
+    {
+        const auto lead = bytes[i];
+        if (lead < 0x80)
+        {
+            ++i;
+            continue;
+        }
+
+        size_t extra = 0;
+        unsigned char low = 0x80, high = 0xbf; // range of the first continuation byte
+        if (lead >= 0xc2 && lead <= 0xdf)      extra = 1;
+        else if (lead == 0xe0)                 { extra = 2; low = 0xa0; }
+        else if (lead >= 0xe1 && lead <= 0xec) extra = 2;
+        else if (lead == 0xed)                 { extra = 2; high = 0x9f; }
+        else if (lead >= 0xee && lead <= 0xef) extra = 2;
+        else if (lead == 0xf0)                 { extra = 3; low = 0x90; }
+        else if (lead >= 0xf1 && lead <= 0xf3) extra = 3;
+        else if (lead == 0xf4)                 { extra = 3; high = 0x8f; }
+        else                                   return false;
+
+        if (numBytes - i <= extra)
+            return false;
+        if (bytes[i + 1] < low || bytes[i + 1] > high)
+            return false;
+        for (size_t k = 2; k <= extra; ++k)
+            if ((bytes[i + k] & 0xc0) != 0x80)
+                return false;
+
+        i += extra + 1;
+    }
+    return true;
+}
+
+std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes < headerSize + 1)
+        return {};
+
+    const auto* bytes = static_cast<const char*> (data);
+    if (std::memcmp (bytes, magic, sizeof (magic)) != 0)
+        return {};
+
+    const auto length = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
+    if (length <= 0)
+        return {};
+
+    const auto* text = bytes + headerSize;
+    auto textLength = (size_t) juce::jmin (length, sizeInBytes - headerSize);
+    if (const auto* end = static_cast<const char*> (std::memchr (text, 0, textLength)))
+        textLength = (size_t) (end - text);
+
+    // The framework's parser reads past the end of malformed UTF-8: such text is refused first.
+    if (! isValidUtf8 (text, textLength))
+        return {};
+
+    return juce::parseXML (juce::String::fromUTF8 (text, (int) textLength));
+}
