@@ -113,25 +113,25 @@ void progenitor_f::setFsFactors()
 
     resetdecay();
 
-    setdcblockfreq (dcBlockFreq);
+    setdcblockfreq (requested.dcBlock);
     updatetankdiffusion();
-    setinputlowpassfreq (inputLowpassFreq);
-    settanklowpassfreq (tankLowpassFreq);
+    setinputlowpassfreq (requested.inputLowpass);
+    settanklowpassfreq (requested.tankLowpass);
 
-    setoutputlowpassfreq (outputLowpassFreq);
+    setoutputlowpassfreq (requested.outputLowpass);
     outputLowpassBandwidth = std::max (outputLowpassBandwidth, 0.0f);
     updateoutputlowpass();
 
-    setdelaymodrate (delayModRate);
-    setdelaymodsmoothing (delayModSmoothing);
+    setdelaymodrate (requested.delayModRate);
+    setdelaymodsmoothing (requested.delayModSmoothing);
     delayModDepth = std::clamp (delayModDepth, 0.0f, 1.0f);
 
     setcombdelay (std::max (combDelay, 0.0f));
-    setcombmodrate (combModRate);
-    setcombmodsmoothing (combModSmoothing);
+    setcombmodrate (requested.combModRate);
+    setcombmodsmoothing (requested.combModSmoothing);
     combModDepth = std::clamp (combModDepth, 0.0f, 1.0f);
 
-    setbassfreq (bassFreq);
+    setbassfreq (requested.bass);
 
     if (bassBandwidth <= 0.0f)
         bassBandwidth = 1.0f;
@@ -234,6 +234,7 @@ void progenitor_f::setdecaytimescale (float value)
 
 void progenitor_f::setdcblockfreq (float hz)
 {
+    requested.dcBlock = hz;
     dcBlockFreq = limFs2 (hz);
     dcBlockL.setcutoff (dcBlockFreq, getTotalSampleRate());
     dcBlockR.setcutoff (dcBlockFreq, getTotalSampleRate());
@@ -241,6 +242,7 @@ void progenitor_f::setdcblockfreq (float hz)
 
 void progenitor_f::setinputlowpassfreq (float hz)
 {
+    requested.inputLowpass = hz;
     inputLowpassFreq = limFs2 (hz);
     inputLowpassL.setlowpass (inputLowpassFreq, getTotalSampleRate());
     inputLowpassR.setlowpass (inputLowpassFreq, getTotalSampleRate());
@@ -248,6 +250,7 @@ void progenitor_f::setinputlowpassfreq (float hz)
 
 void progenitor_f::settanklowpassfreq (float hz)
 {
+    requested.tankLowpass = hz;
     tankLowpassFreq = limFs2 (hz);
     tankL.lowpass.setlowpass (tankLowpassFreq, getTotalSampleRate());
     tankR.lowpass.setlowpass (tankLowpassFreq, getTotalSampleRate());
@@ -255,6 +258,7 @@ void progenitor_f::settanklowpassfreq (float hz)
 
 void progenitor_f::setbassfreq (float hz)
 {
+    requested.bass = hz;
     bassFreq = limFs2 (hz);
     updatebass();
 }
@@ -274,6 +278,7 @@ void progenitor_f::updatebass() noexcept
 void progenitor_f::setoutputlowpassfreq (float hz)
 {
     // keeps the biquad's corner well below Nyquist, where its bandwidth form stays tame
+    requested.outputLowpass = hz;
     outputLowpassFreq = limFs2 (std::min (hz, getTotalSampleRate() / 2.5f));
     updateoutputlowpass();
 }
@@ -332,24 +337,28 @@ void progenitor_f::updatetankdiffusion() noexcept
 
 void progenitor_f::setdelaymodrate (float hz)
 {
+    requested.delayModRate = hz;
     delayModRate = limFs2 (hz);
     delayModOscillator.setrate (delayModRate, getTotalSampleRate());
 }
 
 void progenitor_f::setdelaymodsmoothing (float hz)
 {
+    requested.delayModSmoothing = hz;
     delayModSmoothing = limFs2 (hz);
     delayModSmoother.setlowpass (delayModSmoothing, getTotalSampleRate());
 }
 
 void progenitor_f::setcombmodrate (float hz)
 {
+    requested.combModRate = hz;
     combModRate = limFs2 (hz);
     combModOscillator.setrate (combModRate, getTotalSampleRate());
 }
 
 void progenitor_f::setcombmodsmoothing (float hz)
 {
+    requested.combModSmoothing = hz;
     combModSmoothing = limFs2 (hz);
     combModSmoother.setlowpass (combModSmoothing, getTotalSampleRate());
 }

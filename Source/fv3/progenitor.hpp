@@ -164,6 +164,16 @@ protected:
     float bassGain = 0.1f;
     float tankGain = 0.0f;
 
+    /** The corners and rates as last set, before the current rate's limit: a rate change limits
+        these again, so a spell at a low rate does not dull the reverb for good. */
+    struct requestedfrequencies
+    {
+        float dcBlock = 5.0f, inputLowpass = 20000.0f, tankLowpass = 9000.0f, bass = 500.0f,
+              outputLowpass = 10000.0f, delayModRate = 0.5f, delayModSmoothing = 20.0f,
+              combModRate = 2.4f, combModSmoothing = 12.0f;
+    };
+    requestedfrequencies requested;
+
     dcblock_f dcBlockL, dcBlockR;
     onepole_f inputLowpassL, inputLowpassR;
     tankhalf tankL, tankR;

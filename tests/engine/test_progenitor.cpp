@@ -215,6 +215,18 @@ TEST (ProgenitorF, ALowerRateReLimitsTheCornerFrequencies)
     EXPECT_EQ (p.getdcblockfreq(), 5.0f);
 }
 
+TEST (ProgenitorF, BackAtAHigherRateTheCornersReturnToTheirSettings)
+{
+    fv3::progenitor_f p;
+    p.settanklowpassfreq (7000.0f);
+    prepare (p, 8000.0f);
+    prepare (p, 48000.0f);
+    EXPECT_EQ (p.getoutputlowpassfreq(), 10000.0f);
+    EXPECT_EQ (p.gettanklowpassfreq(), 7000.0f);
+    EXPECT_EQ (p.getinputlowpassfreq(), 20000.0f);
+    EXPECT_EQ (p.getdelaymodrate(), 0.5f);
+}
+
 // A setter's value that sizing has to bring back into range.
 struct clampcase
 {
