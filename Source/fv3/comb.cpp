@@ -12,30 +12,10 @@ void comb_f::setsize (long n)
     if (n < 1)
         return;
 
-    std::unique_ptr<float[]> fresh;
+    auto fresh = newbuffer (n, "comb::setsize(%ld) bad_alloc\n");
 
-    try
-    {
-        fresh = newbuffer (n);
-    }
-    catch (const std::bad_alloc&)
-    {
-        std::fprintf (stderr, "comb::setsize(%ld) bad_alloc\n", n);
-        throw;
-    }
-
-    // The stored signal leaves through the feedback form with input 0, oldest first:
-    // L - n outputs are dropped when shrinking, the rest land at the end of the new buffer.
-    const long dropped = std::max (0L, length - n);
-    const long start = std::max (0L, n - length);
-
-    for (long j = 0; j < length; ++j)
-    {
-        const float output = process (0.0f);
-
-        if (j >= dropped)
-            fresh[start + j - dropped] = output;
-    }
+    // The stored signal leaves through the filter with input 0, so it is filtered once more on its way.
+    movesignal (length, fresh.get(), n, [this] (long) { return process (0.0f); });
 
     samples = std::move (fresh);
     length = n;

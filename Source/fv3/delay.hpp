@@ -48,7 +48,6 @@ public:
     }
 
 private:
-    [[noreturn]] void allocationfailed (long n);
 
     std::unique_ptr<float[]> samples;
     std::unique_ptr<float[]> scratch; // holds the survivors while a reserved line resizes in place

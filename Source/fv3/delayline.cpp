@@ -28,17 +28,7 @@ void delayline_f::setsize (long n)
     if (n <= 0)
         return;
 
-    std::unique_ptr<float[]> fresh;
-
-    try
-    {
-        fresh = newbuffer (n);
-    }
-    catch (const std::bad_alloc&)
-    {
-        std::fprintf (stderr, "delayline::setsize(%ld) bad_alloc\n", n);
-        throw;
-    }
+    auto fresh = newbuffer (n, "delayline::setsize(%ld) bad_alloc\n");
 
     // Newest first from the position, to n - L .. n - 1 when growing, to 0 .. n - 1 when
     // shrinking (the n newest only); the position then restarts at 0.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine_test_support.hpp"
+
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
@@ -17,6 +19,15 @@ inline stereo stereoimpulse (std::size_t count)
 {
     stereo s {std::vector<float> (count, 0.0f), std::vector<float> (count, 0.0f)};
     s.L[0] = s.R[0] = 1.0f;
+    return s;
+}
+
+/** `burst` samples of noise on each channel (seeds `seed` and `seed + 1`), then silence up to `total`. */
+inline stereo noiseburst (std::size_t burst, std::size_t total, unsigned seed)
+{
+    stereo s {noise (burst, seed), noise (burst, seed + 1)};
+    s.L.resize (total, 0.0f);
+    s.R.resize (total, 0.0f);
     return s;
 }
 

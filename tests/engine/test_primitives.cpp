@@ -166,7 +166,9 @@ TEST (DelayF, ReservedLineResizesLikeAnExactOneWithinItsRoom)
         ASSERT_EQ (reserved.getsize(), size);
         ASSERT_EQ (reserved.getcapacity(), 64);
         if (size > 0)
+        {
             EXPECT_EQ (run (reserved, ramp), run (exact, ramp));
+        }
     }
 
     // Beyond the room the line is sized exactly again.

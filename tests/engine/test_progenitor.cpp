@@ -25,10 +25,7 @@ namespace
 
 stereo noiseburst (std::size_t burst, std::size_t total)
 {
-    stereo s {fv3test::noise (burst, 3), fv3test::noise (burst, 4)};
-    s.L.resize (total, 0.0f);
-    s.R.resize (total, 0.0f);
-    return s;
+    return fv3test::noiseburst (burst, total, 3);
 }
 
 //==============================================================================
