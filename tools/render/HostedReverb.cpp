@@ -1,0 +1,150 @@
+#include "HostedReverb.h"
+#include "RoomPresets.h"
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace
+{
+std::runtime_error loadError (const juce::File& bundle, const juce::String& reason)
+{
+    return std::runtime_error (("cannot load the plug-in '" + bundle.getFullPathName() + "': " + reason).toStdString());
+}
+
+constexpr int roomIndex = 0; // the "Algorithm" parameter, first in the table
+} // namespace
+
+HostedReverb::HostedReverb (const juce::File& bundle, double rate, int size, int numInputChannels)
+    : sampleRate (rate), blockSize (size)
+{
+    if (! bundle.isDirectory())
+        throw loadError (bundle, "no such VST3 bundle");
+
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> descriptions;
+    format.findAllTypesForFile (descriptions, bundle.getFullPathName());
+    if (descriptions.isEmpty())
+        throw loadError (bundle, "not a VST3 plug-in this tool can open");
+
+    juce::String error;
+    plugin = format.createInstanceFromDescription (*descriptions[0], sampleRate, blockSize, error);
+    if (plugin == nullptr)
+        throw loadError (bundle, error.isNotEmpty() ? error : "the plug-in refused to start");
+
+    checkParameterNames();
+
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (numInputChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo());
+    layout.outputBuses.add (juce::AudioChannelSet::stereo());
+    if (! plugin->setBusesLayout (layout))
+        throw loadError (bundle, "it does not accept " + juce::String (numInputChannels) + " input channel(s)");
+
+    // The plug-in starts its own timers on the message thread.
+    runMessageLoop (50);
+}
+
+void HostedReverb::checkParameterNames() const
+{
+    const auto& hosted = plugin->getParameters();
+    if (hosted.size() < (int) quellar::parameterTable.size())
+        throw std::runtime_error ("the plug-in has " + std::to_string (hosted.size()) + " parameters, this tool knows "
+                                  + std::to_string (quellar::parameterTable.size()));
+
+    // Hosted VST3 parameters carry no string IDs: the table's order is the mapping, so it must agree.
+    for (size_t i = 0; i < quellar::parameterTable.size(); ++i)
+        if (hosted[(int) i]->getName (100) != quellar::parameterTable[i].name)
+            throw std::runtime_error (("the plug-in's parameter " + juce::String (i) + " is '" + hosted[(int) i]->getName (100)
+                                       + "', this tool expects '" + quellar::parameterTable[i].name + "'")
+                                          .toStdString());
+}
+
+void HostedReverb::runMessageLoop (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+void HostedReverb::configure (int room, const std::vector<ParameterWrite>& writes)
+{
+    auto setPlain = [this] (int index, float plain)
+    {
+        const auto& spec = quellar::parameterTable[(size_t) index];
+        plugin->getParameters()[index]->setValueNotifyingHost ((plain - spec.minimum) / (spec.maximum - spec.minimum));
+    };
+
+    // A room written with --set is a room choice like --preset; the last one wins.
+    for (const auto& write : writes)
+        if (write.hostIndex == roomIndex)
+            room = (int) write.plainValue;
+
+    if (room >= 0)
+    {
+        setPlain (roomIndex, (float) room);
+
+        // The room's values arrive from the plug-in's message thread: wait until the host sees them.
+        const auto& preset = quellar::RoomPresets[(size_t) room];
+        const auto decayIndex = 4;
+        jassert (quellar::parameterTable[decayIndex].id == juce::StringRef (quellar::ParamID::decay));
+        for (int waited = 0; waited < 5000; waited += 20)
+        {
+            runMessageLoop (20);
+            if (std::abs (plainValue (decayIndex) - preset.decay) < 1.0e-3f)
+                break;
+        }
+    }
+
+    for (const auto& write : writes)
+        if (write.hostIndex != roomIndex)
+            setPlain (write.hostIndex, write.plainValue);
+
+    // The host hands the values to the plug-in's controller from the message thread.
+    runMessageLoop (100);
+}
+
+void HostedReverb::prepare()
+{
+    // An offline bounce, as a DAW renders.
+    plugin->setNonRealtime (true);
+    plugin->prepareToPlay (sampleRate, blockSize);
+}
+
+int HostedReverb::reportedTailSamples() const
+{
+    return juce::roundToInt (plugin->getTailLengthSeconds() * sampleRate);
+}
+
+juce::AudioBuffer<float> HostedReverb::render (const juce::AudioBuffer<float>& input, int tailSamples, ProgressBar& progress)
+{
+    const auto total = input.getNumSamples() + tailSamples;
+    juce::AudioBuffer<float> audio (2, total);
+    audio.clear();
+    for (int channel = 0; channel < juce::jmin (2, input.getNumChannels()); ++channel)
+        audio.copyFrom (channel, 0, input, channel, 0, input.getNumSamples());
+
+    // The late reverb's modulation noise comes from the process-wide std::rand: seeding it here
+    // makes every render of the same input and settings come out the same.
+    std::srand (1);
+
+    juce::MidiBuffer midi;
+    for (int start = 0; start < total; start += blockSize)
+    {
+        const auto length = juce::jmin (blockSize, total - start);
+        juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), 2, start, length);
+        plugin->processBlock (block, midi);
+        progress.update ((double) (start + length) / total);
+    }
+    progress.finish();
+
+    plugin->releaseResources();
+    return audio;
+}
+
+float HostedReverb::plainValue (int hostIndex) const
+{
+    const auto& spec = quellar::parameterTable[(size_t) hostIndex];
+    return spec.minimum + plugin->getParameters()[hostIndex]->getValue() * (spec.maximum - spec.minimum);
+}
+
+juce::String HostedReverb::roomName() const
+{
+    return plugin->getParameters()[roomIndex]->getCurrentValueAsText();
+}
