@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "PluginEditor.h"
 #include "Parameters.h"
 #include "RoomPresets.h"
 #include "StateBlob.h"
@@ -244,8 +245,8 @@ double QuellarRoomAudioProcessor::getTailLengthSeconds() const
 bool QuellarRoomAudioProcessor::acceptsMidi() const { return false; }
 bool QuellarRoomAudioProcessor::producesMidi() const { return false; }
 
-juce::AudioProcessorEditor* QuellarRoomAudioProcessor::createEditor() { return nullptr; }
-bool QuellarRoomAudioProcessor::hasEditor() const { return false; }
+juce::AudioProcessorEditor* QuellarRoomAudioProcessor::createEditor() { return new QuellarRoomAudioProcessorEditor (*this, parameters); }
+bool QuellarRoomAudioProcessor::hasEditor() const { return true; }
 
 //==============================================================================
 // One stub program: the wrapper always publishes a program list, and hosts reject a nameless one.

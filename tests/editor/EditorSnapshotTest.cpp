@@ -1,0 +1,81 @@
+// Renders both pages in-process: checks what the looks draw, and leaves the pictures in the
+// build tree (build/screenshots) for a look by eye.
+#include "EditorTestSupport.h"
+
+using namespace quellar;
+using namespace quellar::test;
+
+namespace
+{
+class EditorSnapshotTest : public EditorFixture
+{
+protected:
+    juce::Image snapshot() { return editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f); }
+
+    static void save (const juce::Image& image, const char* name)
+    {
+        const auto file = juce::File (QUELLAR_SCREENSHOT_DIR).getChildFile (name);
+        file.getParentDirectory().createDirectory();
+        file.deleteFile();
+        juce::FileOutputStream stream (file);
+        ASSERT_TRUE (stream.openedOk()) << file.getFullPathName();
+        EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
+    }
+
+    static void expectColourNear (juce::Colour actual, juce::Colour expected, const char* what)
+    {
+        EXPECT_NEAR (actual.getRed(), expected.getRed(), 6) << what;
+        EXPECT_NEAR (actual.getGreen(), expected.getGreen(), 6) << what;
+        EXPECT_NEAR (actual.getBlue(), expected.getBlue(), 6) << what;
+    }
+};
+} // namespace
+
+TEST_F (EditorSnapshotTest, FrontPageDrawsBlueKnobsWhiteThumbsAndTheSelector)
+{
+    const auto image = snapshot();
+    ASSERT_EQ (image.getBounds(), juce::Rectangle<int> (0, 0, 800, 400));
+    save (image, "front.png");
+
+    // Centre of the decay knob (328, 149, 145 x 145): the accent-blue disc.
+    expectColourNear (image.getPixelAt (400, 221), juce::Colour (0xff004aad), "decay disc");
+    // Centre of a small knob (100, 147, 53 x 53).
+    expectColourNear (image.getPixelAt (126, 173), juce::Colour (0xff004aad), "strength disc");
+    // MIX at its default of 100 %: thumb at the right end of the track (thumb radius 15 inset).
+    expectColourNear (image.getPixelAt (456, 361), juce::Colours::white, "mix thumb");
+    // Inside the room selector, away from its text: white.
+    expectColourNear (image.getPixelAt (285, 104), juce::Colours::white, "selector");
+}
+
+TEST_F (EditorSnapshotTest, AdvancedPageIsGreyBehindBlueKnobs)
+{
+    editor->setPage (1);
+    const auto image = snapshot();
+    save (image, "advanced.png");
+
+    expectColourNear (image.getPixelAt (127, 160), juce::Colour (0xff004aad), "space size disc");
+    const auto backdrop = image.getPixelAt (400, 390);
+    EXPECT_EQ (backdrop.getRed(), backdrop.getGreen());
+    EXPECT_EQ (backdrop.getGreen(), backdrop.getBlue());
+}
+
+TEST_F (EditorSnapshotTest, KnobValueDotFollowsTheValue)
+{
+    // At the bottom of its range the dot sits at the start angle (lower left), at the top at the end (lower right).
+    auto& decay = parameter (ParamID::decay);
+    const juce::Point<int> centre (400, 221);
+    const auto dotAt = [&] (float angle)
+    {
+        const auto distance = 52.8f; // the large knob's arc radius
+        const auto a = angle - juce::MathConstants<float>::halfPi;
+        return snapshot().getPixelAt (juce::roundToInt ((float) centre.x + distance * std::cos (a)),
+                                      juce::roundToInt ((float) centre.y + distance * std::sin (a)));
+    };
+
+    decay.setValueNotifyingHost (0.0f);
+    expectColourNear (dotAt (juce::MathConstants<float>::pi * 1.2f), juce::Colours::white, "dot at the start");
+    expectColourNear (dotAt (juce::MathConstants<float>::pi * 2.8f), juce::Colour (0xff004aad), "no dot at the end");
+
+    decay.setValueNotifyingHost (1.0f);
+    expectColourNear (dotAt (juce::MathConstants<float>::pi * 2.8f), juce::Colours::white, "dot at the end");
+}

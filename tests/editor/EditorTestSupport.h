@@ -1,0 +1,62 @@
+#pragma once
+
+#include "MessageLoop.h"
+#include "PluginEditor.h"
+#include "PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <thread>
+
+namespace quellar::test
+{
+/** Counts the gestures the host would see, per parameter index. */
+struct GestureCounter : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { ++begins[index]; }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { ++ends[index]; }
+
+    std::map<int, int> begins, ends;
+};
+
+/** A processor with its editor open, as a host holds them. */
+class EditorFixture : public testing::Test
+{
+protected:
+    void SetUp() override { openEditor(); }
+    void TearDown() override { closeEditor(); }
+
+    void openEditor()
+    {
+        editor.reset (dynamic_cast<QuellarRoomAudioProcessorEditor*> (processor.createEditorIfNeeded()));
+        ASSERT_NE (editor, nullptr);
+    }
+
+    void closeEditor() { editor.reset(); }
+
+    juce::RangedAudioParameter& parameter (const char* id)
+    {
+        auto* p = processor.parameters.getParameter (id);
+        EXPECT_NE (p, nullptr) << id;
+        return *p;
+    }
+
+    float plainValue (const char* id) { return processor.parameters.getRawParameterValue (id)->load(); }
+
+    /** Sets a parameter from another thread, as host automation does, and waits for the editor to catch up. */
+    void automateFromHost (const char* id, float plain, std::function<bool()> editorFollowed)
+    {
+        auto& p = parameter (id);
+        std::thread host ([&] { p.setValueNotifyingHost (p.convertTo0to1 (plain)); });
+        host.join();
+        EXPECT_TRUE (pumpMessagesUntil (std::move (editorFollowed))) << id;
+    }
+
+    QuellarRoomAudioProcessor processor;
+    std::unique_ptr<QuellarRoomAudioProcessorEditor> editor;
+};
+} // namespace quellar::test
