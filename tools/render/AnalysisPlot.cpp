@@ -51,7 +51,7 @@ double niceStep (double span, int maximumTicks)
 {
     const auto raw = span / maximumTicks;
     const auto power = std::pow (10.0, std::floor (std::log10 (raw)));
-    for (const auto factor : { 1.0, 2.0, 2.5, 5.0, 10.0 })
+    for (const auto factor : { 1.0, 2.0, 5.0, 10.0 })
         if (factor * power >= raw)
             return factor * power;
     return 10.0 * power;
@@ -59,7 +59,10 @@ double niceStep (double span, int maximumTicks)
 
 juce::String formatTick (double value, double step)
 {
-    const auto decimals = juce::jmax (0, (int) std::ceil (-std::log10 (step) - 1.0e-9));
+    // Enough decimals to tell neighbouring ticks apart.
+    int decimals = 0;
+    while (decimals < 6 && std::abs (step * std::pow (10.0, decimals) - std::round (step * std::pow (10.0, decimals))) > 1.0e-6)
+        ++decimals;
     return juce::String (value, decimals);
 }
 
@@ -131,7 +134,7 @@ void drawImpulseResponse (juce::Graphics& g, juce::Rectangle<float> area, const 
     const auto numSamples = juce::jmin (ir.getNumSamples(), (int) (endSeconds * picture.sampleRate));
 
     const auto peak = juce::jmax (1.0e-6f, ir.getMagnitude (0, numSamples));
-    const auto limit = niceStep (peak, 1) ; // the smallest 1-2-2.5-5 value above the peak
+    const auto limit = niceStep (peak * 1.05, 1); // the smallest 1-2-5 step above the peak
     const Scale x { 0.0, endSeconds, plot.getX(), plot.getRight() };
     const Scale y { -limit, limit, plot.getBottom(), plot.getY() };
 
@@ -197,7 +200,7 @@ void drawDecayCurve (juce::Graphics& g, juce::Rectangle<float> area, const Analy
         if (i >= numSamples)
             break;
         const auto py = y.map (juce::jmax (floorDb - 10.0, (double) decay.levelDb[(size_t) i]));
-        if (curve.isEmpty())
+        if (px == (int) plot.getX())
             curve.startNewSubPath ((float) px, py);
         else
             curve.lineTo ((float) px, py);
@@ -280,8 +283,6 @@ void drawSpectrogram (juce::Graphics& g, juce::Rectangle<float> area, const Anal
             pixels.setPixelAt (column, row, heat (1.0f + db / rangeDb));
         }
     }
-    g.drawImageAt (pixels, (int) plot.getX(), (int) plot.getY());
-
     const juce::Array<double> hzTicks { 50.0, 100.0, 200.0, 500.0, 1000.0, 2000.0, 5000.0, 10000.0, 20000.0 };
     juce::Array<double> shown;
     for (const auto hz : hzTicks)
@@ -291,7 +292,8 @@ void drawSpectrogram (juce::Graphics& g, juce::Rectangle<float> area, const Anal
     const auto timeTicks = linearTicks (0.0, endSeconds, 14);
     drawHorizontalAxis (g, plot, x, "Time (s)", timeTicks, [&] (double v) { return formatTick (v, timeTicks.size() > 1 ? timeTicks[1] : 1.0); });
 
-    // Grid lines over the picture would hide it: the axes drew them underneath, so only the frame is added.
+    // Over the axes' grid lines: they would hide the picture's detail.
+    g.drawImageAt (pixels, (int) plot.getX(), (int) plot.getY());
     g.setColour (Palette::grid);
     g.drawRect (plot, 1.0f);
 
