@@ -277,6 +277,55 @@ void drawPageLink (juce::Graphics& g, const Fonts& fonts, const int (&windowRect
     }
 }
 
+/** A small line drawing at the foot of each advanced panel: what the panel does to the sound. */
+void drawPanelGlyph (juce::Graphics& g, const layout::Frame& frame, int index)
+{
+    const auto area = toRect (frame.area);
+    const juce::Rectangle<float> box (area.getCentreX() - 60.0f, area.getBottom() - 72.0f, 120.0f, 40.0f);
+    juce::Path path;
+    const auto curve = [&] (auto&& y)
+    {
+        for (int i = 0; i <= 60; ++i)
+        {
+            const auto t = (float) i / 60.0f;
+            const juce::Point<float> p (box.getX() + t * box.getWidth(), box.getBottom() - y (t) * box.getHeight());
+            if (i == 0)
+                path.startNewSubPath (p);
+            else
+                path.lineTo (p);
+        }
+    };
+    const auto smoothStep = [] (float t, float from, float to)
+    {
+        const auto x = juce::jlimit (0.0f, 1.0f, (t - from) / (to - from));
+        return x * x * (3.0f - 2.0f * x);
+    };
+
+    switch (index)
+    {
+        case 0: // space: a room in perspective
+            path.addRectangle (box.reduced (34.0f, 2.0f));
+            path.addRectangle (box.reduced (50.0f, 12.0f));
+            for (auto corner : { 0, 1, 2, 3 })
+            {
+                const auto outer = box.reduced (34.0f, 2.0f);
+                const auto inner = box.reduced (50.0f, 12.0f);
+                const auto pick = [corner] (juce::Rectangle<float> r)
+                { return juce::Point<float> (corner % 2 == 0 ? r.getX() : r.getRight(), corner < 2 ? r.getY() : r.getBottom()); };
+                path.startNewSubPath (pick (outer));
+                path.lineTo (pick (inner));
+            }
+            break;
+        case 1: curve ([&] (float t) { return 0.85f - 0.65f * smoothStep (t, 0.45f, 0.85f); }); break; // highs fade
+        case 2: curve ([&] (float t) { return 0.2f + 0.65f * smoothStep (t, 0.15f, 0.55f); }); break;  // lows fade
+        case 3: curve ([] (float t) { return 0.5f + 0.38f * std::sin (t * twoPi * 2.0f); }); break;   // modulation
+        default: curve ([&] (float t) { return 0.1f + 0.75f * smoothStep (t, 0.05f, 0.3f) * (1.0f - smoothStep (t, 0.7f, 0.95f)); }); break; // band
+    }
+
+    g.setColour (juce::Colours::white.withAlpha (0.4f));
+    g.strokePath (path, juce::PathStrokeType (2.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+}
+
 void drawControlsOf (juce::Graphics& g, layout::Page page)
 {
     for (const auto& control : layout::controls)
@@ -318,8 +367,11 @@ juce::Image drawAdvancedPage (const Fonts& fonts)
     drawBackdrop (g, image);
     addGrain (image);
 
-    for (const auto& frame : layout::advancedFrames)
-        drawPanel (g, fonts, frame);
+    for (size_t i = 0; i < layout::advancedFrames.size(); ++i)
+    {
+        drawPanel (g, fonts, layout::advancedFrames[i]);
+        drawPanelGlyph (g, layout::advancedFrames[i], (int) i);
+    }
     drawControlsOf (g, layout::Page::advanced);
     drawTitle (g, fonts, false);
     drawPageLink (g, fonts, layout::pageButtonAdvanced, "Dashboard", false);
