@@ -168,3 +168,50 @@ TEST_F (EditorLayoutTest, KnobsAndSlidersShowNoTextBoxAndUseTheirLooks)
     EXPECT_NE (dynamic_cast<HorizontalSliderLookAndFeel*> (&editor->findSlider ("outputGain")->getLookAndFeel()), nullptr);
     EXPECT_NE (dynamic_cast<WhiteComboLAF*> (&editor->getRoomSelector().getLookAndFeel()), nullptr);
 }
+
+namespace
+{
+struct PanelContents
+{
+    const char* caption;
+    int page;
+    juce::Rectangle<int> frame; // in picture pixels, as printed on the page picture
+    const char* first;
+    const char* second;
+};
+
+const PanelContents panels[] {
+    { "FOCUS", 0, { 136, 188, 238, 479 }, "focusStrength", "focusRecovery" },
+    { "COLOR", 0, { 1226, 188, 238, 479 }, "colorAir", "colorWarmth" },
+    { "SPACE", 1, { 135, 119, 238, 600 }, "roomSize", "width" },
+    { "HI DAMP", 1, { 408, 119, 238, 600 }, "dampingHiFreq", "dampingHiMult" },
+    { "LO DAMP", 1, { 680, 119, 238, 600 }, "dampingLoFreq", "dampingLoMult" },
+    { "MOD", 1, { 953, 119, 238, 600 }, "modRate", "modDepth" },
+    { "EQ", 1, { 1225, 119, 238, 600 }, "eqHiCut", "eqLoCut" },
+};
+} // namespace
+
+TEST_F (EditorLayoutTest, PanelControlsSitInsideThePrintedFrames)
+{
+    for (const auto& panel : panels)
+    {
+        editor->setPage (panel.page);
+        const auto& picture = editor->getBackgroundImage();
+        const auto inWindow = panel.frame.toFloat() * 0.5f;
+
+        for (auto* id : { panel.first, panel.second })
+        {
+            EXPECT_TRUE (inWindow.contains (editor->findSlider (id)->getBounds().toFloat())) << panel.caption << ": " << id;
+            EXPECT_TRUE (inWindow.contains (editor->findCaption (id)->getBounds().toFloat())) << panel.caption << ": " << id << " caption";
+        }
+
+        // The frame's white line runs where the layout expects it: left, right and bottom edges.
+        const auto midY = panel.frame.getCentreY();
+        for (const auto& [x, y] : { std::pair { panel.frame.getX() + 1, midY }, std::pair { panel.frame.getRight() - 2, midY },
+                                    std::pair { panel.frame.getCentreX(), panel.frame.getBottom() - 2 } })
+        {
+            const auto pixel = picture.getPixelAt (x, y);
+            EXPECT_GT (pixel.getBrightness(), 0.8f) << panel.caption << " frame at " << x << ", " << y;
+        }
+    }
+}
