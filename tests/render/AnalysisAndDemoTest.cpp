@@ -73,8 +73,12 @@ TEST (RenderDemo, WritesTheDryDemoItsReverbAndThePicture)
     EXPECT_GE (dry.audio.getNumSamples() / dry.sampleRate, 3.0) << "a few seconds of material";
     EXPECT_GT (wet.audio.getNumSamples(), dry.audio.getNumSamples()) << "the tail follows the material";
 
-    // The wet file rings on after the material has ended.
-    EXPECT_GT (wet.audio.getMagnitude (dry.audio.getNumSamples(), (int) (0.2 * dry.sampleRate)), 1.0e-3f);
+    // The wet file rings on where the material has died away.
+    auto lastSound = dry.audio.getNumSamples();
+    while (lastSound > 0 && std::abs (dry.audio.getSample (0, lastSound - 1)) < 1.0e-4f && std::abs (dry.audio.getSample (1, lastSound - 1)) < 1.0e-4f)
+        --lastSound;
+    const auto window = (int) (0.2 * dry.sampleRate);
+    EXPECT_GT (wet.audio.getMagnitude (lastSound, window), 1.0e-3f);
 
     EXPECT_TRUE (juce::ImageFileFormat::loadFrom (folder.getChildFile ("analysis.png")).isValid());
 }
