@@ -57,6 +57,16 @@ double niceStep (double span, int maximumTicks)
     return 10.0 * power;
 }
 
+/** The smallest of 1, 1.2, 1.5, 2, 2.5, 3, 4, 5, 6 or 8 times a power of ten at or above `value`. */
+double roundedUp (double value)
+{
+    const auto power = std::pow (10.0, std::floor (std::log10 (value)));
+    for (const auto factor : { 1.0, 1.2, 1.5, 2.0, 2.5, 3.0, 4.0, 5.0, 6.0, 8.0 })
+        if (factor * power >= value)
+            return factor * power;
+    return 10.0 * power;
+}
+
 juce::String formatTick (double value, double step)
 {
     // Enough decimals to tell neighbouring ticks apart.
@@ -134,11 +144,13 @@ void drawImpulseResponse (juce::Graphics& g, juce::Rectangle<float> area, const 
     const auto numSamples = juce::jmin (ir.getNumSamples(), (int) (endSeconds * picture.sampleRate));
 
     const auto peak = juce::jmax (1.0e-6f, ir.getMagnitude (0, numSamples));
-    const auto limit = niceStep (peak * 1.05, 1); // the smallest 1-2-5 step above the peak
+    const auto limit = roundedUp (peak * 1.05);
     const Scale x { 0.0, endSeconds, plot.getX(), plot.getRight() };
     const Scale y { -limit, limit, plot.getBottom(), plot.getY() };
 
-    drawVerticalAxis (g, plot, y, "Amplitude", linearTicks (-limit, limit, 6), [] (double v) { return juce::String (v, 2); });
+    const auto amplitudeTicks = linearTicks (-limit, limit, 8);
+    drawVerticalAxis (g, plot, y, "Amplitude", amplitudeTicks,
+                      [&] (double v) { return formatTick (v, amplitudeTicks.size() > 1 ? amplitudeTicks[1] - amplitudeTicks[0] : 1.0); });
     const auto timeTicks = linearTicks (0.0, endSeconds, 10);
     drawHorizontalAxis (g, plot, x, "Time (s)", timeTicks, [&] (double v) { return formatTick (v, timeTicks.size() > 1 ? timeTicks[1] : 1.0); });
 
