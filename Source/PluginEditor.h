@@ -33,7 +33,7 @@ public:
     /** The caption label of a parameter's slider, or nullptr. */
     juce::Label* findCaption (juce::StringRef paramId);
     juce::ComboBox& getRoomSelector() noexcept { return algorithmBox; }
-    juce::Button& getPageButton() noexcept { return pageButton; }
+    TransparentButton& getPageButton() noexcept { return pageButton; }
 
 private:
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;

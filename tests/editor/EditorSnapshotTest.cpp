@@ -79,3 +79,33 @@ TEST_F (EditorSnapshotTest, KnobValueDotFollowsTheValue)
     decay.setValueNotifyingHost (1.0f);
     expectColourNear (dotAt (juce::MathConstants<float>::pi * 2.8f), juce::Colours::white, "dot at the end");
 }
+
+TEST_F (EditorSnapshotTest, LinearSliderThumbIsAsHighAsTheSlider)
+{
+    // MIX (326, 354, 145 x 15) at 100 %: the thumb's centre column at x 456 is white from top to bottom.
+    const auto image = snapshot();
+    for (int y = 355; y <= 367; ++y)
+        expectColourNear (image.getPixelAt (456, y), juce::Colours::white, ("thumb row " + juce::String (y)).toRawUTF8());
+    // Left of the thumb the track is a 2-pixel white line through the middle, dark above it.
+    expectColourNear (image.getPixelAt (400, 361), juce::Colours::white, "value track");
+    EXPECT_LT (image.getPixelAt (400, 356).getBrightness(), 0.5f);
+}
+
+TEST_F (EditorSnapshotTest, PageButtonDrawsNothingInAnyState)
+{
+    auto& button = editor->getPageButton();
+    const auto drawn = [&] (bool highlighted, bool down)
+    {
+        juce::Image image (juce::Image::ARGB, button.getWidth(), button.getHeight(), true);
+        juce::Graphics g (image);
+        button.paintButton (g, highlighted, down);
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (image.getPixelAt (x, y).getAlpha() != 0)
+                    return true;
+        return false;
+    };
+    EXPECT_FALSE (drawn (false, false));
+    EXPECT_FALSE (drawn (true, false));
+    EXPECT_FALSE (drawn (true, true));
+}
