@@ -85,6 +85,15 @@ bool sameFile (const juce::File& a, const juce::File& b)
 }
 } // namespace
 
+int parameterIndex (const char* id)
+{
+    for (size_t i = 0; i < quellar::parameterTable.size(); ++i)
+        if (juce::StringRef (quellar::parameterTable[i].id) == juce::StringRef (id))
+            return (int) i;
+    jassertfalse;
+    return 0;
+}
+
 int findRoom (const juce::String& text)
 {
     for (size_t i = 0; i < quellar::RoomPresets.size(); ++i)

@@ -46,5 +46,8 @@ RenderOptions parseCommandLine (const juce::StringArray& arguments);
 /** The --help text. */
 juce::String usageText();
 
+/** Where the parameter `id` sits in the table, which is also the host's order. */
+int parameterIndex (const char* id);
+
 /** The factory room named `text` (any case) or numbered `text` (0-based); throws UsageError listing them. */
 int findRoom (const juce::String& text);

@@ -11,7 +11,7 @@ std::runtime_error loadError (const juce::File& bundle, const juce::String& reas
     return std::runtime_error (("cannot load the plug-in '" + bundle.getFullPathName() + "': " + reason).toStdString());
 }
 
-constexpr int roomIndex = 0; // the "Algorithm" parameter, first in the table
+const int roomIndex = parameterIndex (quellar::ParamID::verbAlgo);
 } // namespace
 
 HostedReverb::HostedReverb (const juce::File& bundle, double rate, int size, int numInputChannels)
@@ -82,8 +82,7 @@ void HostedReverb::configure (int room, const std::vector<ParameterWrite>& write
 
         // The room's values arrive from the plug-in's message thread: wait until the host sees them.
         const auto& preset = quellar::RoomPresets[(size_t) room];
-        const auto decayIndex = 4;
-        jassert (quellar::parameterTable[decayIndex].id == juce::StringRef (quellar::ParamID::decay));
+        const auto decayIndex = parameterIndex (quellar::ParamID::decay);
         for (int waited = 0; waited < 5000; waited += 20)
         {
             runMessageLoop (20);

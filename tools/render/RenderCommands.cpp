@@ -36,13 +36,7 @@ juce::String describe (const juce::File& file, const juce::AudioBuffer<float>& a
 /** The values that shape the decay, as the plug-in reports them, for the picture's subtitle. */
 juce::String settingsLine (const HostedReverb& reverb, const RenderOptions& options, double sampleRate)
 {
-    const auto value = [&] (const char* id)
-    {
-        for (size_t i = 0; i < quellar::parameterTable.size(); ++i)
-            if (juce::StringRef (quellar::parameterTable[i].id) == juce::StringRef (id))
-                return reverb.plainValue ((int) i);
-        return 0.0f;
-    };
+    const auto value = [&] (const char* id) { return reverb.plainValue (parameterIndex (id)); };
     using namespace quellar;
     const auto dot = juce::String::fromUTF8 ("  \xc2\xb7  ");
     auto line = "Decay " + juce::String (value (ParamID::decay), 2) + " s" + dot + "Size " + juce::String (value (ParamID::roomSize), 0)
