@@ -28,6 +28,8 @@ protected:
     juce::TextEditor* startEditing (const char* id)
     {
         auto* label = editor->findCaption (id);
+        if (! label->isVisible()) // on the other page: only a shown label can take the keyboard focus
+            editor->setPage (editor->getCurrentPage() == 0 ? 1 : 0);
         label->showEditor();
         return label->getCurrentTextEditor();
     }

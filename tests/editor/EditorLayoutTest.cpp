@@ -145,7 +145,6 @@ TEST_F (EditorLayoutTest, EachPageShowsOnlyItsOwnControls)
 TEST_F (EditorLayoutTest, PageButtonIsOnTopAndPointsAtTheArrow)
 {
     auto& button = editor->getPageButton();
-    editor->setVisible (true); // as the host's window shows it
     EXPECT_EQ (button.getName(), "pageNav");
     EXPECT_TRUE (button.isAlwaysOnTop());
     EXPECT_EQ (editor->getComponentAt (frontPageButton.getCentre()), &button);

@@ -13,9 +13,6 @@ protected:
     void SetUp() override
     {
         EditorFixture::SetUp();
-        editor->setTopLeftPosition (0, 0);
-        editor->addToDesktop (0);
-        editor->setVisible (true);
         peer = editor->getPeer();
         processor.addListener (&gestures);
     }

@@ -104,3 +104,20 @@ TEST_F (EditorPageTest, EachPageShowsItsOwnPicture)
     EXPECT_EQ (grey.getRed(), grey.getGreen());
     EXPECT_EQ (grey.getGreen(), grey.getBlue());
 }
+
+TEST_F (EditorPageTest, PicturesAreSharedBetweenEditorsAndReleasedWithTheLast)
+{
+    // A second plug-in instance's editor reuses the decoded pictures.
+    QuellarRoomAudioProcessor otherProcessor;
+    std::unique_ptr<juce::AudioProcessorEditor> other (otherProcessor.createEditorIfNeeded());
+    auto* otherEditor = dynamic_cast<QuellarRoomAudioProcessorEditor*> (other.get());
+    ASSERT_NE (otherEditor, nullptr);
+    EXPECT_EQ (otherEditor->getBackgroundImage().getPixelData(), editor->getBackgroundImage().getPixelData());
+    otherProcessor.editorBeingDeleted (other.get());
+    other.reset();
+
+    // Once every editor has closed nothing else holds them: a host may unload the plug-in cleanly.
+    const auto kept = editor->getBackgroundImage();
+    closeEditor();
+    EXPECT_EQ (kept.getReferenceCount(), 1);
+}

@@ -34,9 +34,20 @@ protected:
     {
         editor.reset (dynamic_cast<QuellarRoomAudioProcessorEditor*> (processor.createEditorIfNeeded()));
         ASSERT_NE (editor, nullptr);
+
+        // In a window of its own on the test display, as a host shows it: text entry needs focus.
+        editor->setTopLeftPosition (0, 0);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
     }
 
-    void closeEditor() { editor.reset(); }
+    /** Closes the editor as a plug-in wrapper does: the processor hears of it first. */
+    void closeEditor()
+    {
+        if (editor != nullptr)
+            processor.editorBeingDeleted (editor.get());
+        editor.reset();
+    }
 
     juce::RangedAudioParameter& parameter (const char* id)
     {
