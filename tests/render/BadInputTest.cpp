@@ -33,6 +33,7 @@ const BadInput badInputs[] {
     { "BlockSizeZero", { "in.wav", "out.wav", "--block-size", "0" }, badUsage, { "--block-size" } },
     { "NoSuchBundle", { "in.wav", "out.wav", "--plugin", "missing.vst3" }, failed, { "cannot load the plug-in", "missing.vst3" } },
     { "BundleThatIsNoPlugin", { "in.wav", "out.wav", "--plugin", "Fake.vst3" }, failed, { "cannot load the plug-in", "Fake.vst3" } },
+    { "DemoWithNoSuchBundle", { "--demo", "demo", "--plugin", "missing.vst3" }, failed, { "cannot load the plug-in" } },
     { "DemoGivenFiles", { "--demo", "demo", "in.wav" }, badUsage, { "--demo" } },
     { "UnknownOption", { "in.wav", "out.wav", "--wet" }, badUsage, { "unknown option '--wet'" } },
 };

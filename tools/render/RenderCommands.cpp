@@ -72,6 +72,9 @@ void renderFile (const RenderOptions& options)
 
 void renderDemo (const RenderOptions& options)
 {
+    // Loaded before anything is written: a bundle that fails leaves everything as it was.
+    auto reverb = loadReverb (options, demoSampleRate, 2);
+
     const auto& folder = options.demoDirectory;
     if (folder.createDirectory().failed())
         throw std::runtime_error (("cannot create the folder '" + folder.getFullPathName() + "'").toStdString());
@@ -80,9 +83,6 @@ void renderDemo (const RenderOptions& options)
     const auto wetFile = folder.getChildFile ("wet.wav");
     for (const auto& file : { dryFile, wetFile, folder.getChildFile ("analysis.png") })
         checkWritable (file);
-
-    // Loaded before anything is written: a bundle that fails leaves the folder as it was.
-    auto reverb = loadReverb (options, demoSampleRate, 2);
     const auto dry = makeDemoSignal (demoSampleRate);
     const auto tailSamples = tailSamplesFor (options, *reverb, demoSampleRate);
 
