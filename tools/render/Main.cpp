@@ -40,7 +40,7 @@ int run (const juce::StringArray& arguments)
 int main (int argc, char* argv[])
 {
     // The hosted plug-in needs a message manager; its room loads arrive on this thread's loop.
-    juce::ScopedJuceInitialiser_GUI juce;
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
 
     juce::StringArray arguments;
     for (int i = 1; i < argc; ++i)
