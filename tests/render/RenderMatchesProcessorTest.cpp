@@ -10,7 +10,9 @@ namespace
 {
 constexpr double sampleRate = 44100.0; // not the plug-in's default rate: the file's own must be kept
 constexpr int blockSize = 300;         // not a power of two: the tool's blocks must be the ones asked for
-constexpr int room = 13;               // "Dark Chamber M"
+// "Vocal Room L" has the default room's decay: the tool must still wait for the room to load
+// before it writes the values that follow.
+constexpr int room = 20;
 
 /** The settings of both sides, in the order both write them. */
 const std::pair<const char*, float> settings[] { { quellar::ParamID::decay, 2.5f },
@@ -20,7 +22,7 @@ const std::pair<const char*, float> settings[] { { quellar::ParamID::decay, 2.5f
 
 std::vector<std::string> toolArguments()
 {
-    std::vector<std::string> arguments { "in.wav", "out.wav", "--preset", "Dark Chamber M", "--block-size",
+    std::vector<std::string> arguments { "in.wav", "out.wav", "--preset", "Vocal Room L", "--block-size",
                                          std::to_string (blockSize), "--float", "--quiet" };
     for (const auto& [id, value] : settings)
     {

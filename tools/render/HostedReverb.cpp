@@ -80,23 +80,43 @@ void HostedReverb::configure (int room, const std::vector<ParameterWrite>& write
     {
         setPlain (roomIndex, (float) room);
 
-        // The room's values arrive from the plug-in's message thread: wait until the host sees them.
-        const auto& preset = quellar::RoomPresets[(size_t) room];
-        const auto decayIndex = parameterIndex (quellar::ParamID::decay);
-        for (int waited = 0; waited < 5000; waited += 20)
-        {
+        // The room's values arrive from the plug-in's message thread: wait until the host sees
+        // its whole row, so they cannot land on top of the values written next.
+        for (int waited = 0; waited < 5000 && ! showsRoom (room); waited += 20)
             runMessageLoop (20);
-            if (std::abs (plainValue (decayIndex) - preset.decay) < 1.0e-3f)
-                break;
-        }
     }
 
     for (const auto& write : writes)
         if (write.hostIndex != roomIndex)
             setPlain (write.hostIndex, write.plainValue);
 
-    // The host hands the values to the plug-in's controller from the message thread.
+    // The plug-in's own asynchronous updates settle before it is prepared.
     runMessageLoop (100);
+}
+
+bool HostedReverb::showsRoom (int room) const
+{
+    using namespace quellar;
+    const auto& preset = RoomPresets[(size_t) room];
+    const std::pair<const char*, float> row[] {
+        { ParamID::roomSize, preset.roomSize },         { ParamID::width, preset.width },
+        { ParamID::decay, preset.decay },               { ParamID::diffusion, preset.diffusion },
+        { ParamID::preDelay, preset.preDelay },         { ParamID::modDepth, preset.modDepth },
+        { ParamID::modRate, preset.modRate },           { ParamID::dampingHiMult, preset.dampingHiMult },
+        { ParamID::dampingLoMult, preset.dampingLoMult }, { ParamID::dampingLoFreq, preset.dampingLoFreq },
+        { ParamID::dampingHiFreq, preset.dampingHiFreq }, { ParamID::inHiCut, preset.inHiCut },
+        { ParamID::inLoCut, preset.inLoCut },           { ParamID::eqHiCut, preset.eqHiCut },
+        { ParamID::eqLoCut, preset.eqLoCut },           { ParamID::earlySend, presetLevel },
+        { ParamID::earlyLvl, presetLevel },             { ParamID::lateLvl, presetLevel },
+    };
+
+    for (const auto& [id, value] : row)
+    {
+        const auto& spec = parameterTable[(size_t) parameterIndex (id)];
+        if (std::abs (plainValue (parameterIndex (id)) - value) > 1.0e-4f * (spec.maximum - spec.minimum))
+            return false;
+    }
+    return true;
 }
 
 void HostedReverb::prepare()

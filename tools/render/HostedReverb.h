@@ -34,6 +34,7 @@ public:
 private:
     void runMessageLoop (int milliseconds);
     void checkParameterNames() const;
+    bool showsRoom (int room) const;
 
     std::unique_ptr<juce::AudioPluginInstance> plugin;
     double sampleRate;
