@@ -149,22 +149,29 @@ TEST_F (HostedEditorTest, ScreenshotsOfBothPages)
     for (const auto& [page, name] : { std::pair { 0, "hosted-front.png" }, std::pair { 1, "hosted-advanced.png" } })
     {
         setPage (page);
-        // Let the plug-in's window take the page change and paint it.
-        for (int i = 0; i < 30; ++i)
-            pumpPendingMessages();
+
+        // The page picture is there: blue on the front page, grey on the advanced one. The
+        // plug-in's window paints in its own time, so look again until it shows (or give up).
+        const auto showsPage = [page] (juce::Colour backdrop)
+        {
+            return page == 0 ? backdrop.getBlue() > backdrop.getRed() + 10
+                             : backdrop.getRed() == backdrop.getBlue() && backdrop.getRed() > 0;
+        };
 
         const auto file = folder.getChildFile (name);
-        ASSERT_TRUE (grabScreen (editor->getScreenBounds(), file)) << file.getFullPathName();
+        juce::Image image;
+        for (int attempt = 0; attempt < 50; ++attempt)
+        {
+            for (int i = 0; i < 10; ++i)
+                pumpPendingMessages();
 
-        const auto image = juce::ImageFileFormat::loadFrom (file);
-        ASSERT_EQ (image.getBounds(), juce::Rectangle<int> (0, 0, 800, 400));
-
-        // The page picture is there: blue on the front page, grey on the advanced one.
-        const auto backdrop = image.getPixelAt (400, 390);
-        if (page == 0)
-            EXPECT_GT (backdrop.getBlue(), backdrop.getRed()) << name;
-        else
-            EXPECT_EQ (backdrop.getRed(), backdrop.getBlue()) << name;
+            ASSERT_TRUE (grabScreen (editor->getScreenBounds(), file)) << file.getFullPathName();
+            image = juce::ImageFileFormat::loadFrom (file);
+            ASSERT_EQ (image.getBounds(), juce::Rectangle<int> (0, 0, 800, 400));
+            if (showsPage (image.getPixelAt (400, 390)))
+                break;
+        }
+        EXPECT_TRUE (showsPage (image.getPixelAt (400, 390))) << name;
     }
     setPage (0);
 }
