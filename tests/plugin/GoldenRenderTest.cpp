@@ -1,0 +1,174 @@
+#include "ChainTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+using namespace chaintest;
+
+// Whole-chain renders pinned by a hash of their float output: any change to what the plug-in
+// sounds like, however small, breaks one of these. Set QUELLAR_PRINT_GOLDEN=1 to print the
+// hashes a build gives instead of checking them (after a deliberate change of sound).
+namespace
+{
+struct Setting
+{
+    const char* id;
+    float value;
+};
+
+/** Something that happens at the start of the block holding `atSample`. */
+struct Event
+{
+    enum Kind
+    {
+        setParameter,
+        loadRoom,
+        nanBlock
+    };
+
+    int atSample;
+    Kind kind;
+    const char* id = nullptr;
+    float value = 0.0f;
+};
+
+struct GoldenCase
+{
+    const char* name;
+    double rate;
+    std::vector<Setting> settings;
+    std::vector<Event> events;
+    const char* hash;
+};
+
+constexpr int blockSize = 512;
+
+std::uint64_t fnv1a (const juce::AudioBuffer<float>& buffer)
+{
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            std::uint32_t bits;
+            const auto sample = buffer.getSample (channel, i);
+            std::memcpy (&bits, &sample, sizeof (bits));
+            for (int byte = 0; byte < 4; ++byte)
+            {
+                hash ^= (bits >> (8 * byte)) & 0xffu;
+                hash *= 0x100000001b3ull;
+            }
+        }
+    return hash;
+}
+
+/** Noise bursts with silences and a tone, so that tails, onsets and the ducker all show. */
+juce::AudioBuffer<float> makeProgramme (double rate)
+{
+    const auto numSamples = (int) (1.5 * rate);
+    auto audio = makeNoise (numSamples, 0.5f, 2, 7);
+    const auto tone = makeSine (330.0, rate, numSamples, 0.4f);
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto t = (double) i / rate;
+            const auto burst = t < 0.15 || (t >= 0.6 && t < 0.7);
+            const auto sung = t >= 0.9 && t < 1.2;
+            audio.setSample (channel, i, (burst ? audio.getSample (channel, i) : 0.0f) + (sung ? tone.getSample (channel, i) : 0.0f));
+        }
+    return audio;
+}
+
+std::uint64_t render (const GoldenCase& c)
+{
+    QuellarRoomAudioProcessor processor;
+    for (const auto& setting : c.settings)
+        setPlain (processor, setting.id, setting.value);
+    processor.prepareToPlay (c.rate, blockSize);
+    std::srand (1);
+
+    auto audio = makeProgramme (c.rate);
+    juce::MidiBuffer midi;
+    for (int start = 0; start < audio.getNumSamples(); start += blockSize)
+    {
+        const auto length = juce::jmin (blockSize, audio.getNumSamples() - start);
+        juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), 2, start, length);
+
+        for (const auto& event : c.events)
+        {
+            if (event.atSample < start || event.atSample >= start + length)
+                continue;
+            if (event.kind == Event::setParameter)
+                setPlain (processor, event.id, event.value);
+            else if (event.kind == Event::loadRoom)
+                processor.loadPreset ((int) event.value);
+            else
+                block.setSample (1, length / 2, std::numeric_limits<float>::quiet_NaN());
+        }
+
+        processor.processBlock (block, midi);
+    }
+    return fnv1a (audio);
+}
+
+std::string toHex (std::uint64_t value)
+{
+    char text[17];
+    std::snprintf (text, sizeof (text), "%016llx", (unsigned long long) value);
+    return text;
+}
+
+const std::vector<GoldenCase> goldenCases {
+    { "DefaultRoom48k", 48000.0, {}, {}, "51bee0631f3e0b05" },
+    { "DefaultRoom44k", 44100.0, {}, {}, "faa72f5bc7fe4a6c" },
+    { "DefaultRoom96k", 96000.0, {}, {}, "5ca9a94b20a13f2a" },
+    { "HalfWetWarmth50", 48000.0, { { "mix", 50.0f }, { "colorWarmth", 50.0f } }, {}, "f070a809032ec1b6" },
+    { "Warmth100Air", 48000.0, { { "colorWarmth", 100.0f }, { "colorAir", 80.0f } }, {}, "3aa3e634becdb34a" },
+    { "FocusAndGains44k", 44100.0, { { "focusStrength", 70.0f }, { "focusRecovery", 300.0f }, { "inputGain", 6.0f }, { "outputGain", -3.0f } }, {}, "e2453782fd54ed98" },
+    { "DarkChamberL96k", 96000.0, {}, { { 0, Event::loadRoom, nullptr, 14.0f } }, "58ce59808df81831" },
+    { "VocalRoomSWide", 48000.0, { { "width", 30.0f } }, { { 0, Event::loadRoom, nullptr, 18.0f } }, "9844965f6f709938" },
+    { "DenseRoomLDeepModulation", 44100.0, { { "modDepth", 100.0f }, { "modRate", 3.0f } }, { { 0, Event::loadRoom, nullptr, 17.0f } }, "3a6eee36f386b198" },
+    { "MovesMidStream", 48000.0, { { "mix", 60.0f } },
+      { { 12000, Event::setParameter, "preDelay", 120.0f },
+        { 20000, Event::setParameter, "inLoCut", 400.0f },
+        { 24000, Event::setParameter, "eqHiCut", 3000.0f },
+        { 30000, Event::setParameter, "colorAir", 100.0f },
+        { 36000, Event::setParameter, "decay", 4.0f },
+        { 40000, Event::setParameter, "dampingHiMult", 0.9f } },
+      "6310e509148dedcb" },
+    { "RoomChangeMidStream", 48000.0, {}, { { 30000, Event::loadRoom, nullptr, 5.0f } }, "7f1a993114d2b029" },
+    { "SizeChangeMidStream96k", 96000.0, {}, { { 50000, Event::setParameter, "roomSize", 90.0f } }, "c64455f8555c4bf5" },
+    { "NaNBlock", 48000.0, { { "colorWarmth", 30.0f } }, { { 10240, Event::nanBlock } }, "b28d4837353ad977" },
+};
+
+class GoldenRender : public testing::TestWithParam<GoldenCase>
+{
+};
+} // namespace
+
+TEST_P (GoldenRender, OutputHashIsUnchanged)
+{
+    const auto& c = GetParam();
+    const auto hash = toHex (render (c));
+
+    if (std::getenv ("QUELLAR_PRINT_GOLDEN") != nullptr)
+    {
+        std::printf ("golden %s %s\n", c.name, hash.c_str());
+        return;
+    }
+    EXPECT_EQ (hash, c.hash) << c.name;
+}
+
+TEST (GoldenRender, SameCaseTwiceGivesTheSameHash)
+{
+    const auto& c = goldenCases.front();
+    EXPECT_EQ (render (c), render (c));
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, GoldenRender, testing::ValuesIn (goldenCases),
+                          [] (const testing::TestParamInfo<GoldenCase>& info) { return std::string (info.param.name); });
