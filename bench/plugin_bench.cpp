@@ -63,10 +63,11 @@ void reverbSection (benchmark::State& state)
 {
     juce::ScopedNoDenormals noDenormals;
     QuellarRoomDSP dsp;
-    dsp.settings.roomSize = 0.45f;
-    dsp.settings.decay = 1.2f;
-    dsp.prepare (sampleRate);
-    dsp.applySettingsIfChanged();
+    RoomSettings room;
+    room.roomSize = 0.45f;
+    room.decay = 1.2f;
+    dsp.setSettings (room);
+    dsp.prepare ({ sampleRate, (juce::uint32) blockSize, 2 });
     juce::AudioBuffer<float> wet (2, blockSize);
 
     measure (state, [&] (juce::AudioBuffer<float>& block) { dsp.process (block, wet, blockSize); });
@@ -76,10 +77,10 @@ void warmthStage (benchmark::State& state)
 {
     juce::ScopedNoDenormals noDenormals;
     AnalogWarmth<float> warmth;
-    warmth.prepare (sampleRate, 2, blockSize);
+    warmth.prepare ({ sampleRate, (juce::uint32) blockSize, 2 });
     warmth.setAmount (50.0f);
 
-    measure (state, [&] (juce::AudioBuffer<float>& block) { warmth.processBlock (block); });
+    measure (state, [&] (juce::AudioBuffer<float>& block) { warmth.process (block); });
 }
 } // namespace
 

@@ -27,10 +27,10 @@ public:
 
     float process (float input) noexcept
     {
-        const float delayed = samples[position];
+        const float delayed = samples.get()[position];
         const float u = input + feedback * delayed;
         const float output = flush (delayed - feedback * u);
-        samples[position] = u;
+        samples.get()[position] = u;
 
         if (++position >= length)
             position = 0;
@@ -41,7 +41,7 @@ public:
     /** The u of k samples ago, read after a process call (k = 1 is the newest). */
     float tap (long k) const noexcept
     {
-        return length > 0 ? samples[wrapindex (position - k, length)] : 0.0f;
+        return length > 0 ? samples.get()[wrapindex (position - k, length)] : 0.0f;
     }
 
 private:
@@ -86,14 +86,14 @@ public:
         const long r = wrapindex (readPosition - static_cast<long> (whole), length);
         const long rp = r > 0 ? r - 1 : r - 1 + length;
 
-        const float delayed = flush (mu * (samples[r] - readState) + samples[rp]);
+        const float delayed = flush (mu * (samples.get()[r] - readState) + samples.get()[rp]);
         readState = delayed;
 
         if (++readPosition >= length)
             readPosition = 0;
 
         const float w = input + feedback * delayed;
-        samples[writePosition] = w;
+        samples.get()[writePosition] = w;
 
         if (++writePosition >= length)
             writePosition = 0;
@@ -144,14 +144,14 @@ public:
 
     float process (float input) noexcept
     {
-        const float outerDelayed = outerSamples[outerPosition];
+        const float outerDelayed = outerSamples.get()[outerPosition];
         const float u = input + outerFeedback * outerDelayed;
         const float output = flush (outerDecay * outerDelayed - outerFeedback * u);
 
-        const float innerDelayed = innerSamples[innerPosition];
+        const float innerDelayed = innerSamples.get()[innerPosition];
         const float s = u + innerFeedback * innerDelayed;
-        outerSamples[outerPosition] = flush (innerDecay * innerDelayed - innerFeedback * s);
-        innerSamples[innerPosition] = s;
+        outerSamples.get()[outerPosition] = flush (innerDecay * innerDelayed - innerFeedback * s);
+        innerSamples.get()[innerPosition] = s;
 
         if (++innerPosition >= innerLength)
             innerPosition = 0;
@@ -165,12 +165,12 @@ public:
     /** Buffer contents k samples back from the own position, read after a process call (k = 1 is the newest). */
     float innertap (long k) const noexcept
     {
-        return innerLength > 0 ? innerSamples[wrapindex (innerPosition - k, innerLength)] : 0.0f;
+        return innerLength > 0 ? innerSamples.get()[wrapindex (innerPosition - k, innerLength)] : 0.0f;
     }
 
     float outertap (long k) const noexcept
     {
-        return outerLength > 0 ? outerSamples[wrapindex (outerPosition - k, outerLength)] : 0.0f;
+        return outerLength > 0 ? outerSamples.get()[wrapindex (outerPosition - k, outerLength)] : 0.0f;
     }
 
 private:
@@ -227,18 +227,18 @@ public:
         const long r = wrapindex (readPosition - static_cast<long> (whole), innerLength);
         const long rp = r > 0 ? r - 1 : r - 1 + innerLength;
 
-        const float outerDelayed = outerSamples[outerPosition];
+        const float outerDelayed = outerSamples.get()[outerPosition];
         const float u = input + outerFeedback * outerDelayed;
         const float output = flush (outerDecay * outerDelayed - outerFeedback * u);
 
-        const float middleDelayed = middleSamples[middlePosition];
+        const float middleDelayed = middleSamples.get()[middlePosition];
         const float s = u + middleFeedback * middleDelayed;
-        outerSamples[outerPosition] = flush (middleDecay * middleDelayed - middleFeedback * s);
+        outerSamples.get()[outerPosition] = flush (middleDecay * middleDelayed - middleFeedback * s);
 
-        const float innerDelayed = (1.0f - frac) * innerSamples[r] + frac * innerSamples[rp];
+        const float innerDelayed = (1.0f - frac) * innerSamples.get()[r] + frac * innerSamples.get()[rp];
         const float w = s + innerFeedback * innerDelayed;
-        middleSamples[middlePosition] = flush (innerDecay * innerDelayed - innerFeedback * w);
-        innerSamples[writePosition] = w;
+        middleSamples.get()[middlePosition] = flush (innerDecay * innerDelayed - innerFeedback * w);
+        innerSamples.get()[writePosition] = w;
 
         if (++writePosition >= innerLength)
             writePosition = 0;
@@ -262,17 +262,17 @@ public:
         buffer), read after a process call. */
     float innertap (long k) const noexcept
     {
-        return innerLength > 0 ? innerSamples[wrapindex (readPosition - k, innerLength)] : 0.0f;
+        return innerLength > 0 ? innerSamples.get()[wrapindex (readPosition - k, innerLength)] : 0.0f;
     }
 
     float middletap (long k) const noexcept
     {
-        return middleLength > 0 ? middleSamples[wrapindex (middlePosition - k, middleLength)] : 0.0f;
+        return middleLength > 0 ? middleSamples.get()[wrapindex (middlePosition - k, middleLength)] : 0.0f;
     }
 
     float outertap (long k) const noexcept
     {
-        return outerLength > 0 ? outerSamples[wrapindex (outerPosition - k, outerLength)] : 0.0f;
+        return outerLength > 0 ? outerSamples.get()[wrapindex (outerPosition - k, outerLength)] : 0.0f;
     }
 
 private:

@@ -35,9 +35,9 @@ public:
 
     float process (float input) noexcept
     {
-        const float output = flush (samples[position]);
+        const float output = flush (samples.get()[position]);
         lowpassState = output * dampingGain + lowpassState * dampingPole;
-        samples[position] = input + lowpassState * feedback;
+        samples.get()[position] = input + lowpassState * feedback;
 
         if (++position >= length)
             position = 0;
@@ -47,8 +47,8 @@ public:
 
     float process_ff (float input) noexcept
     {
-        const float delayed = samples[position];
-        samples[position] = input;
+        const float delayed = samples.get()[position];
+        samples.get()[position] = input;
 
         if (++position >= length)
             position = 0;
@@ -59,7 +59,7 @@ public:
     /** The input (feed-forward form) of k samples ago, read after a process call (k = 1 is the newest). */
     float tap (long k) const noexcept
     {
-        return length > 0 ? samples[wrapindex (position - k, length)] : 0.0f;
+        return length > 0 ? samples.get()[wrapindex (position - k, length)] : 0.0f;
     }
 
 private:

@@ -18,7 +18,7 @@ void delay_f::setsize (long n)
         return;
 
     // The stored signal moves unchanged, oldest first from the position.
-    const auto oldestfirst = [this] (long j) { return samples[wrapindex (position + j, length)]; };
+    const auto oldestfirst = [this] (long j) { return samples.get()[wrapindex (position + j, length)]; };
 
     if (n <= capacity)
     {

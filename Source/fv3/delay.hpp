@@ -29,8 +29,8 @@ public:
 
     float process (float input) noexcept
     {
-        const float output = samples[position];
-        samples[position] = input;
+        const float output = samples.get()[position];
+        samples.get()[position] = input;
 
         if (++position >= length)
             position = 0;
@@ -39,12 +39,12 @@ public:
     }
 
     /** The sample the next process call returns (lets an owner use it before it has the input). */
-    float peek() const noexcept { return samples[position]; }
+    float peek() const noexcept { return samples.get()[position]; }
 
     /** The input of k samples ago, read after a process call (k = 1 is the newest). */
     float tap (long k) const noexcept
     {
-        return length > 0 ? samples[wrapindex (position - k, length)] : 0.0f;
+        return length > 0 ? samples.get()[wrapindex (position - k, length)] : 0.0f;
     }
 
 private:

@@ -36,7 +36,7 @@ void delayline_f::setsize (long n)
     const long start = std::max (0L, n - length);
 
     for (long j = 0; j < kept; ++j)
-        fresh[start + j] = samples[wrapindex (position + j, length)];
+        fresh.get()[start + j] = samples.get()[wrapindex (position + j, length)];
 
     samples = std::move (fresh);
     length = n;

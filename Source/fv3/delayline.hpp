@@ -30,8 +30,8 @@ public:
         if (--position < 0)
             position = length - 1;
 
-        const float output = samples[position];
-        samples[position] = input;
+        const float output = samples.get()[position];
+        samples.get()[position] = input;
         return output;
     }
 
@@ -51,7 +51,7 @@ public:
     /** The input of k samples ago, read after a process call (k = 0 is the newest). */
     float tap (long k) const noexcept
     {
-        return length > 0 ? samples[wrapindex (position + k, length)] : 0.0f;
+        return length > 0 ? samples.get()[wrapindex (position + k, length)] : 0.0f;
     }
 
 private:

@@ -100,16 +100,16 @@ void earlyref_f::loadReflection (const float* delayL, const float* gainL, const 
 
     for (long k = 0; k < countL; ++k)
     {
-        newGainL[k] = gainL[k];
-        newDelayL[k] = scale * delayL[k];
-        longestL = std::max (longestL, newDelayL[k]);
+        newGainL.get()[k] = gainL[k];
+        newDelayL.get()[k] = scale * delayL[k];
+        longestL = std::max (longestL, newDelayL.get()[k]);
     }
 
     for (long k = 0; k < countR; ++k)
     {
-        newGainR[k] = gainR[k];
-        newDelayR[k] = scale * delayR[k];
-        longestR = std::max (longestR, newDelayR[k]);
+        newGainR.get()[k] = gainR[k];
+        newDelayR.get()[k] = scale * delayR[k];
+        longestR = std::max (longestR, newDelayR.get()[k]);
     }
 
     // the lines are sized before the new table is installed, so a failure here leaves the
@@ -166,10 +166,10 @@ void earlyref_f::processreplace (float* inputL, float* inputR, float* outputL, f
         float sumL = 0.0f, sumR = 0.0f;
 
         for (long k = 0; k < tapCountL; ++k)
-            sumL += tapGainL[k] * tapLineL.tap (static_cast<long> (tapDelayL[k]));
+            sumL += tapGainL.get()[k] * tapLineL.tap (static_cast<long> (tapDelayL.get()[k]));
 
         for (long k = 0; k < tapCountR; ++k)
-            sumR += tapGainR[k] * tapLineR.tap (static_cast<long> (tapDelayR[k]));
+            sumR += tapGainR.get()[k] * tapLineR.tap (static_cast<long> (tapDelayR.get()[k]));
 
         if (wetDelayedL)
             sumL = wetDelayL.process (sumL);

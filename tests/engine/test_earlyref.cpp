@@ -20,8 +20,8 @@ public:
     long lineR() const { return tapLineR.getsize(); }
     long tapsL() const { return tapCountL; }
     long tapsR() const { return tapCountR; }
-    float delayL (long k) const { return tapDelayL[k]; }
-    float delayR (long k) const { return tapDelayR[k]; }
+    float delayL (long k) const { return tapDelayL.get()[k]; }
+    float delayR (long k) const { return tapDelayR.get()[k]; }
     long crossSamples() const { return crossDelaySamples; }
     long crossLength() const { return crossDelayLR.getsize(); }
 

@@ -135,8 +135,8 @@ INSTANTIATE_TEST_SUITE_P (Primitives, KeepOnResize,
                                            ResizeCase {"shrink3to2", 3, 2, {2, 3}},
                                            ResizeCase {"shrink3to1", 3, 1, {3, 0}},
                                            ResizeCase {"same3", 3, 3, {1, 2, 3, 0}}),
-                          [] (const testing::TestParamInfo<ResizeCase>& info)
-                          { return std::string (info.param.name); });
+                          [] (const testing::TestParamInfo<ResizeCase>& paramInfo)
+                          { return std::string (paramInfo.param.name); });
 
 TEST (DelayF, ResizeAfterWrapKeepsOrder)
 {
@@ -355,8 +355,8 @@ INSTANTIATE_TEST_SUITE_P (Primitives, AllpassmMidDelay,
                           testing::Values (MidDelayCase {336, 45}, MidDelayCase {100, 1}, MidDelayCase {100, 99},
                                            MidDelayCase {100, 100}, MidDelayCase {100, 200}, MidDelayCase {7, 3},
                                            MidDelayCase {1, 1}, MidDelayCase {2, 5}),
-                          [] (const testing::TestParamInfo<MidDelayCase>& info)
-                          { return "n" + std::to_string (info.param.n) + "m" + std::to_string (info.param.m); });
+                          [] (const testing::TestParamInfo<MidDelayCase>& paramInfo)
+                          { return "n" + std::to_string (paramInfo.param.n) + "m" + std::to_string (paramInfo.param.m); });
 
 namespace
 {

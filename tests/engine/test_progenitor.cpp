@@ -134,9 +134,9 @@ TEST_P (TankLength, ScalesWithRateAndFactorToTheNextPrime)
 }
 
 INSTANTIATE_TEST_SUITE_P (ProgenitorF, TankLength, ::testing::ValuesIn (tankLengths),
-                          [] (const auto& info)
+                          [] (const auto& paramInfo)
                           {
-                              auto name = info.param.element;
+                              auto name = paramInfo.param.element;
                               name.erase (std::remove (name.begin(), name.end(), ' '), name.end());
                               return name;
                           });
@@ -298,8 +298,8 @@ INSTANTIATE_TEST_SUITE_P (
                    [] (auto& p)
                    { return p.getdelaymodrate(); },
                    0.0f}),
-    [] (const auto& info)
-    { return info.param.name; });
+    [] (const auto& paramInfo)
+    { return paramInfo.param.name; });
 
 TEST (ProgenitorF, CombsFollowTheCombDelay)
 {

@@ -50,7 +50,9 @@ protected:
 
         using InitModule = bool (*) (void*);
         if (auto moduleEntry = reinterpret_cast<InitModule> (dlsym (library, "ModuleEntry")))
+        {
             ASSERT_TRUE (moduleEntry (library));
+        }
 
         using GetFactory = IPluginFactory* (*) ();
         auto getFactory = reinterpret_cast<GetFactory> (dlsym (library, "GetPluginFactory"));
@@ -120,7 +122,9 @@ TEST_F (PluginFactoryTest, RegistersExactlyTheComponentAndTheController)
         EXPECT_STREQ (info.sdkVersion, "VST 3.7.2");
         EXPECT_EQ (info.classFlags, 0u);
         if (std::string (info.category) == "Audio Module Class")
+        {
             EXPECT_EQ (info.cardinality, PClassInfo::kManyInstances);
+        }
     }
     EXPECT_EQ (seen.size(), 2u);
     factory2->release();

@@ -47,7 +47,9 @@ TEST_F (HostedPluginTest, ListsTheParametersInOrderWithTheWrapperBypassLast)
         EXPECT_EQ (parameters[i]->getName (100), expectedNames[i]) << "index " << i;
 
     if (parameters.size() == own + 1)
+    {
         EXPECT_TRUE (parameters[own]->getName (100).containsIgnoreCase ("bypass"));
+    }
 
     // Room selector: 21 steps, "Classic Room M" by default.
     EXPECT_EQ (parameters[0]->getNumSteps(), 21);

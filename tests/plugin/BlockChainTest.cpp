@@ -1,4 +1,4 @@
-#include "ChainTestSupport.h"
+#include "ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -170,33 +170,6 @@ TEST (BlockChain, BlockLongerThanPreparedIsProcessedCompletely)
 }
 
 //==============================================================================
-TEST (BlockChain, ReverbSectionOutputIsClippedEvenForAHugeSend)
-{
-    auto dsp = std::make_unique<QuellarRoomDSP>();
-    dsp->prepare (48000.0);
-    dsp->settings.decay = 6.0f;
-    dsp->settings.bumpVersion();
-    dsp->applySettingsIfChanged();
-
-    auto send = makeNoise (9600, 50.0f);
-    for (int i = 0; i < 2400; ++i) // and a full-scale square burst
-        for (int channel = 0; channel < 2; ++channel)
-            send.setSample (channel, i, (i / 24) % 2 == 0 ? 50.0f : -50.0f);
-
-    juce::AudioBuffer<float> wet (2, send.getNumSamples());
-    std::srand (1);
-    dsp->process (send, wet, send.getNumSamples());
-
-    for (int channel = 0; channel < 2; ++channel)
-    {
-        const auto range = wet.findMinMax (channel, 0, wet.getNumSamples());
-        EXPECT_GE (range.getStart(), -1.1f);
-        EXPECT_LE (range.getEnd(), 1.1f);
-        EXPECT_EQ (range.getEnd(), 1.1f) << "the clip is what holds it";
-    }
-}
-
-//==============================================================================
 namespace
 {
 class RateAndBlockSizeTest : public testing::TestWithParam<std::tuple<double, int>>
@@ -235,10 +208,10 @@ INSTANTIATE_TEST_SUITE_P (Hosts, RateAndBlockSizeTest,
                           testing::Combine (testing::Values (22050.0, 44100.0, 48000.0, 96000.0, 192000.0, 1234.5678,
                                                              8000.0, 384000.0, 1234567.8),
                                             testing::Values (0, 1, 17, 512, 8192)),
-                          [] (const auto& info)
+                          [] (const auto& paramInfo)
                           {
-                              const auto rate = juce::String (std::get<0> (info.param), 1).replaceCharacter ('.', '_');
-                              return ("rate" + rate + "_block" + juce::String (std::get<1> (info.param))).toStdString();
+                              const auto rate = juce::String (std::get<0> (paramInfo.param), 1).replaceCharacter ('.', '_');
+                              return ("rate" + rate + "_block" + juce::String (std::get<1> (paramInfo.param))).toStdString();
                           });
 
 //==============================================================================

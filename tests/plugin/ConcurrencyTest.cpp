@@ -1,6 +1,6 @@
 // The audio thread processes while the message thread chooses rooms, moves the cuts and
 // restores states, as happens when a user works with a playing project.
-#include "ChainTestSupport.h"
+#include "ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 

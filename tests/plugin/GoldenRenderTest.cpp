@@ -1,4 +1,4 @@
-#include "ChainTestSupport.h"
+#include "ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -171,4 +171,4 @@ TEST (GoldenRender, SameCaseTwiceGivesTheSameHash)
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, GoldenRender, testing::ValuesIn (goldenCases),
-                          [] (const testing::TestParamInfo<GoldenCase>& info) { return std::string (info.param.name); });
+                          [] (const testing::TestParamInfo<GoldenCase>& paramInfo) { return std::string (paramInfo.param.name); });

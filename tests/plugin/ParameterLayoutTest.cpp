@@ -94,8 +94,10 @@ TEST_F (ParameterLayoutTest, HostSeesTheParametersInTableOrderWithTheirRangesAnd
 
         // Linear: the middle of the normalised range is the middle of the plain range.
         if (! isChoice)
+        {
             EXPECT_NEAR (p->convertFrom0to1 (0.5f), 0.5f * (expected.minimum + expected.maximum),
                          1.0e-5f * (expected.maximum - expected.minimum));
+        }
     }
 }
 

@@ -1,4 +1,4 @@
-#include "ChainTestSupport.h"
+#include "ProcessorTestSupport.h"
 #include "RoomPresets.h"
 
 #include <gtest/gtest.h>

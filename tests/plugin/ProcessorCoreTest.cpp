@@ -39,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P (
                      LayoutCase { "stereoToMono", Set::stereo(), Set::mono(), false },
                      LayoutCase { "quadToStereo", Set::quadraphonic(), Set::stereo(), false },
                      LayoutCase { "stereoToLcr", Set::stereo(), Set::createLCR(), false }),
-    [] (const auto& info) { return std::string (info.param.label); });
+    [] (const auto& paramInfo) { return std::string (paramInfo.param.label); });
 
 TEST (ProcessorCore, IdentityAndMidi)
 {

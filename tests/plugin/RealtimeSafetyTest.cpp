@@ -1,6 +1,6 @@
 // Counts heap allocations and mutex locks made on this thread while `countOnThisThread` is set,
 // so the tests can prove that processing allocates nothing and takes no lock.
-#include "ChainTestSupport.h"
+#include "ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 

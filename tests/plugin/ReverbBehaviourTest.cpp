@@ -1,5 +1,5 @@
 // What a user hears of the reverb as a whole: its tail, how it follows the controls, how long it lasts.
-#include "ChainTestSupport.h"
+#include "ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -165,7 +165,9 @@ TEST (ReverbBehaviour, MovingAControlKeepsTheRunningTail)
 
         const auto drop = toDb (windowRms (before, 0.0, 0.02) / windowRms (after, 0.02, 0.02));
         if (move.keepsTail)
+        {
             EXPECT_LT (drop, 4.0);
+        }
         else
             EXPECT_GT (drop, 6.0) << "a new room size restarts the reverb at its new size";
     }

@@ -1,4 +1,4 @@
-#include "ChainTestSupport.h"
+#include "ProcessorTestSupport.h"
 #include "StateBlob.h"
 
 #include <gtest/gtest.h>
@@ -186,7 +186,9 @@ TEST (State, AStateNamingOnlyMixSetsEveryOtherParameterToItsDefault)
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
         SCOPED_TRACE (ranged->getParameterID());
         if (ranged->getParameterID() == "mix")
+        {
             EXPECT_FLOAT_EQ (ranged->convertFrom0to1 (p->getValue()), 40.0f);
+        }
         else
             EXPECT_FLOAT_EQ (p->getValue(), p->getDefaultValue());
     }

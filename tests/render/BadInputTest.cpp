@@ -89,7 +89,7 @@ TEST_P (RenderBadInput, OneLineErrorItsExitStatusAndNothingWritten)
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, RenderBadInput, testing::ValuesIn (badInputs),
-                          [] (const testing::TestParamInfo<BadInput>& info) { return std::string (info.param.name); });
+                          [] (const testing::TestParamInfo<BadInput>& paramInfo) { return std::string (paramInfo.param.name); });
 
 TEST (RenderOutOfRange, ClampsWithAWarningAndRendersTheLimit)
 {

@@ -1,5 +1,5 @@
 // A render through the hosted bundle equals the processor run in-process with the same writes.
-#include "ChainTestSupport.h"
+#include "ProcessorTestSupport.h"
 #include "Parameters.h"
 #include "PluginProcessor.h"
 #include "RenderToolSupport.h"
@@ -104,7 +104,7 @@ TEST_P (RenderMatchesProcessor, SameSamplesAsTheProcessorWithTheSameSettings)
 }
 
 INSTANTIATE_TEST_SUITE_P (MonoAndStereoIn, RenderMatchesProcessor, testing::Values (1, 2),
-                          [] (const testing::TestParamInfo<int>& info) { return info.param == 1 ? "MonoIn" : "StereoIn"; });
+                          [] (const testing::TestParamInfo<int>& paramInfo) { return paramInfo.param == 1 ? "MonoIn" : "StereoIn"; });
 
 TEST (RenderTail, AGivenTailReplacesTheReportedOne)
 {

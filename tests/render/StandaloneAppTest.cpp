@@ -145,7 +145,9 @@ TEST (StandaloneApp, OpensItsWindowAndQuitsCleanlyWhenClosed)
 
     EXPECT_TRUE (WIFEXITED (*status)) << "ended by signal " << WTERMSIG (*status);
     if (WIFEXITED (*status))
+    {
         EXPECT_EQ (WEXITSTATUS (*status), 0);
+    }
 
     XCloseDisplay (display);
     home.deleteRecursively();

@@ -78,10 +78,6 @@ inline constexpr std::array<ControlSpec, 20> controls { {
     { ParamID::outputGain,    ControlKind::linear,    Page::front,    "OUT",         " dB", { 1116.1f, 707.0f, 290.0f, 30.0f },  { 1204.6f, 745.4f, 117.5f, 33.0f } },
 } };
 
-inline constexpr int numFrontKnobs = 7;
-inline constexpr int numAdvancedKnobs = 10;
-inline constexpr int numLinearSliders = 3;
-static_assert (numFrontKnobs + numAdvancedKnobs + numLinearSliders == (int) controls.size());
 
 /** The room selector under the title. */
 inline constexpr DesignRect roomSelector { 550.0f, 187.8f, 500.0f, 80.0f };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FrequencyLimit.h"
+#include "ChainLimits.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -14,15 +14,22 @@ public:
     static constexpr SampleType shelfFrequency = SampleType (10000);
     static constexpr SampleType shelfQ = SampleType (0.7071);
     static constexpr SampleType maximumBoostDb = SampleType (12);
+    static constexpr double rampSeconds = 0.002;
 
-    void prepare (double newSampleRate, int numChannels)
+    /** Starts flat, with the boost settled at 0 dB. */
+    void prepare (const juce::dsp::ProcessSpec& spec)
     {
-        sampleRate = (SampleType) newSampleRate;
+        sampleRate = (SampleType) spec.sampleRate;
 
-        filters.resize ((size_t) juce::jmax (1, numChannels));
-        gainDb.reset ((double) sampleRate, 0.002);
+        filters.resize ((size_t) juce::jmax (1u, spec.numChannels));
+        gainDb.reset ((double) sampleRate, rampSeconds);
         gainDb.setCurrentAndTargetValue (SampleType (0));
         design (SampleType (0));
+        reset();
+    }
+
+    void reset()
+    {
         for (auto& filter : filters)
             filter.reset();
     }
@@ -33,7 +40,7 @@ public:
         gainDb.setTargetValue (juce::jlimit (SampleType (0), SampleType (100), percent) * maximumBoostDb / SampleType (100));
     }
 
-    void processBlock (juce::AudioBuffer<SampleType>& buffer)
+    void process (juce::AudioBuffer<SampleType>& buffer)
     {
         const auto g = gainDb.getNextValue(); // one step per block
         if (g != lastGainDb)
@@ -52,7 +59,8 @@ public:
         }
     }
 
-    juce::SmoothedValue<SampleType> gainDb;
+    SampleType getCurrentBoostDb() const noexcept { return gainDb.getCurrentValue(); }
+    bool isGliding() const noexcept { return gainDb.isSmoothing(); }
 
 private:
     void design (SampleType boostDb)
@@ -68,5 +76,6 @@ private:
 
     SampleType sampleRate = SampleType (44100);
     SampleType lastGainDb = SampleType (0);
+    juce::SmoothedValue<SampleType> gainDb;
     std::vector<juce::dsp::IIR::Filter<SampleType>> filters;
 };

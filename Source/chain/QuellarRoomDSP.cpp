@@ -1,5 +1,5 @@
 #include "QuellarRoomDSP.h"
-#include "FrequencyLimit.h"
+#include "ChainLimits.h"
 
 namespace
 {
@@ -18,8 +18,6 @@ void assign (juce::dsp::IIR::Filter<float>& filter, const std::array<float, 4>& 
 }
 } // namespace
 
-QuellarRoomDSP::QuellarRoomDSP() = default;
-
 float QuellarRoomDSP::lateScaleFor (float roomSize) { return 0.25f + 0.7f * roomSize; }
 
 float QuellarRoomDSP::earlyScaleFor (float lateScale) { return ((lateScale - 0.25f) * 0.88f) / 0.7f + 0.12f; }
@@ -29,18 +27,18 @@ float QuellarRoomDSP::lateDecayFor (float decaySeconds, float lateScale)
     return juce::jmin (juce::jlimit (0.1f, 10.0f, decaySeconds), maximumDecayPerLateScale * lateScale);
 }
 
-void QuellarRoomDSP::prepare (double newSampleRate)
+void QuellarRoomDSP::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    sampleRate = newSampleRate;
+    sampleRate = spec.sampleRate;
 
     // Size the reverb objects for the current room at once, so the first block need not resize them.
     const auto lateScale = lateScaleFor (settings.roomSize);
     setFactorIfChanged (early, earlyScaleFor (lateScale));
     setFactorIfChanged (late, lateScale);
 
-    early.setSampleRate ((float) newSampleRate);
+    early.setSampleRate ((float) sampleRate);
     late.setSampleRate ((float) sampleRate);
-    early.reserveInitialDelay ((long) (maximumPreDelayMs * newSampleRate / 1000.0) + 1);
+    early.reserveInitialDelay ((long) (quellar::maximumPreDelayMs * sampleRate / 1000.0) + 1);
 
     for (auto* smoother : { &earlySendSmoothed, &earlyLevelSmoothed, &lateLevelSmoothed, &widthComplementSmoothed })
     {
@@ -53,6 +51,23 @@ void QuellarRoomDSP::prepare (double newSampleRate)
     resetDampingFilters();
     mute();
     updateFilters();
+}
+
+void QuellarRoomDSP::reset()
+{
+    mute();
+    settings.bumpVersion();
+}
+
+void QuellarRoomDSP::setSettings (const RoomSettings& newSettings)
+{
+    auto next = newSettings;
+    next.version = settings.version;
+    if (! next.sameBytesAs (settings))
+    {
+        settings = next;
+        settings.bumpVersion();
+    }
 }
 
 void QuellarRoomDSP::mute()
@@ -109,7 +124,7 @@ void QuellarRoomDSP::applySettingsIfChanged()
     setFactorIfChanged (early, earlyScale);
     setFactorIfChanged (late, lateScale);
 
-    early.setPreDelay (juce::jlimit (0.0f, maximumPreDelayMs, s.preDelayMs));
+    early.setPreDelay (juce::jlimit (0.0f, quellar::maximumPreDelayMs, s.preDelayMs));
 
     late.setcrossmix (1.0f - width);
     late.setidiffusion1 (0.95f * s.diffusion);
@@ -135,6 +150,8 @@ void QuellarRoomDSP::applySettingsIfChanged()
 
 void QuellarRoomDSP::process (const juce::AudioBuffer<float>& send, juce::AudioBuffer<float>& wet, int numSamples)
 {
+    applySettingsIfChanged();
+
     earlyOutL.fill (0.0f);
     earlyOutR.fill (0.0f);
     lateOutL.fill (0.0f);

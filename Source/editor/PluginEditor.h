@@ -16,7 +16,6 @@ class QuellarRoomAudioProcessorEditor : public juce::AudioProcessorEditor
 {
 public:
     QuellarRoomAudioProcessorEditor (QuellarRoomAudioProcessor&, juce::AudioProcessorValueTreeState&);
-    ~QuellarRoomAudioProcessorEditor() override;
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -46,50 +45,41 @@ private:
         juce::Image front, advanced;
     };
 
-    struct ControlRefs
+    /** The slider, caption and attachment behind one row of the control table. */
+    struct Control
     {
-        juce::Slider& slider;
-        juce::Label& label;
-        std::unique_ptr<SliderAttachment>& attachment;
+        juce::Slider slider;
+        juce::Label label;
+        std::unique_ptr<SliderAttachment> attachment;
     };
 
-    /** The members behind row `index` of the control table. */
-    ControlRefs controlAt (size_t index);
+    /** The control behind a parameter, or nullptr if the editor has none for it. */
+    Control* findControl (juce::StringRef paramId);
 
     void initializeControls();
+    void setUpControl (Control& control, const quellar::layout::ControlSpec& spec);
     void togglePage();
 
     QuellarRoomAudioProcessor& audioProcessor;
     juce::AudioProcessorValueTreeState& valueTreeState;
     juce::SharedResourcePointer<PagePictures> pictures;
     juce::Image backgroundImage;
+    juce::Font labelFont;
 
-    std::array<juce::Slider, quellar::layout::numFrontKnobs> frontKnobs;
-    std::array<std::unique_ptr<SliderAttachment>, quellar::layout::numFrontKnobs> frontKnobAttachments;
-    std::array<juce::Label, quellar::layout::numFrontKnobs> frontKnobLabels;
+    // The look-and-feels come before the controls that use them, so they outlive them.
+    HorizontalSliderLookAndFeel horizontalSliderLookAndFeel;
+    DotKnobLookAndFeel dotKnobLookAndFeel;
+    LargeKnobLookAndFeel largeKnobLookAndFeel;
+    WhiteComboLAF whiteComboLookAndFeel;
 
-    std::array<juce::Slider, quellar::layout::numLinearSliders> linearSliders;
-    std::array<std::unique_ptr<SliderAttachment>, quellar::layout::numLinearSliders> linearSliderAttachments;
-    std::array<juce::Label, quellar::layout::numLinearSliders> linearSliderLabels;
+    std::array<Control, quellar::layout::controls.size()> controls;
 
     juce::ComboBox algorithmBox;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> algorithmAttachment;
 
-    std::array<juce::Slider, quellar::layout::numAdvancedKnobs> advancedKnobs;
-    std::array<std::unique_ptr<SliderAttachment>, quellar::layout::numAdvancedKnobs> advancedKnobAttachments;
-    std::array<juce::Label, quellar::layout::numAdvancedKnobs> advancedKnobLabels;
-
-    juce::Font labelFont;
-
-    HorizontalSliderLookAndFeel horizontalSliderLookAndFeel;
-    DotKnobLookAndFeel dotKnobLookAndFeel;
-    LargeKnobLookAndFeel largeKnobLookAndFeel;
-
     TransparentButton pageButton { "pageNav" };
     std::unique_ptr<juce::ParameterAttachment> pageAttachment;
     int currentPage = 0;
-
-    WhiteComboLAF whiteComboLookAndFeel;
     bool controlsInitialised = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuellarRoomAudioProcessorEditor)

@@ -1,4 +1,4 @@
-#include "ChainTestSupport.h"
+#include "SignalTestSupport.h"
 #include "CutEQ.h"
 
 #include <gtest/gtest.h>
@@ -12,9 +12,9 @@ template <bool isHighPass>
 double cutGainDb (float cutoff, double sampleRate, double hz)
 {
     CutEQ<float, isHighPass> cut;
-    cut.prepare (sampleRate, 2);
-    cut.frequency.setTargetValue (cutoff);
-    return toneGainDb ([&] (auto& buffer) { cut.processBlock (buffer); }, hz, sampleRate);
+    cut.prepare (specFor (sampleRate, 2));
+    cut.setCutoff (cutoff);
+    return toneGainDb ([&] (auto& buffer) { cut.process (buffer); }, hz, sampleRate);
 }
 
 double cutGainDb (bool isHighPass, float cutoff, double sampleRate, double hz)
@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P (
                      CutCase { "highPass100At48k", true, 100.0f, 48000.0 },
                      CutCase { "highPass500At96k", true, 500.0f, 96000.0 },
                      CutCase { "highPass1kAt22k05", true, 1000.0f, 22050.0 }),
-    [] (const auto& info) { return std::string (info.param.label); });
+    [] (const auto& paramInfo) { return std::string (paramInfo.param.label); });
 
 //==============================================================================
 class CutOpenPositionTest : public testing::TestWithParam<double>
@@ -80,7 +80,7 @@ TEST_P (CutOpenPositionTest, FullyOpenCutsPassAMidToneUnchanged)
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, CutOpenPositionTest, testing::Values (22050.0, 44100.0, 48000.0, 96000.0),
-                          [] (const auto& info) { return "rate" + std::to_string ((int) info.param); });
+                          [] (const auto& paramInfo) { return "rate" + std::to_string ((int) paramInfo.param); });
 
 //==============================================================================
 class CutGlideTest : public testing::TestWithParam<double>
@@ -94,21 +94,21 @@ TEST_P (CutGlideTest, StartsFullyOpenAndReachesItsTargetAfterTwoMilliseconds)
 
     const auto check = [&] (auto& cut, float target)
     {
-        cut.prepare (rate, 1);
-        EXPECT_FLOAT_EQ (cut.frequency.getCurrentValue(), 20000.0f);
+        cut.prepare (specFor (rate, 1));
+        EXPECT_FLOAT_EQ (cut.getCurrentCutoff(), 20000.0f);
 
-        cut.frequency.setTargetValue (target);
+        cut.setCutoff (target);
         juce::AudioBuffer<float> buffer (1, rampSamples - 1);
         buffer.clear();
-        cut.processBlock (buffer);
-        EXPECT_TRUE (cut.frequency.isSmoothing()) << "one sample before the end of the glide";
-        EXPECT_GT (cut.frequency.getCurrentValue(), target);
+        cut.process (buffer);
+        EXPECT_TRUE (cut.isGliding()) << "one sample before the end of the glide";
+        EXPECT_GT (cut.getCurrentCutoff(), target);
 
         juce::AudioBuffer<float> last (1, 1);
         last.clear();
-        cut.processBlock (last);
-        EXPECT_FALSE (cut.frequency.isSmoothing());
-        EXPECT_EQ (cut.frequency.getCurrentValue(), target);
+        cut.process (last);
+        EXPECT_FALSE (cut.isGliding());
+        EXPECT_EQ (cut.getCurrentCutoff(), target);
     };
 
     CutEQ<float, true> lowCut;
@@ -123,18 +123,18 @@ TEST (CutGlide, LowCutRemovesTheBassUntilItsGlideFromTwentyKilohertzIsOver)
     // nearly gone, then the filter opens down to its 50 Hz setting and lets the tone through.
     constexpr double rate = 48000.0;
     CutEQ<float, true> lowCut;
-    lowCut.prepare (rate, 1);
-    lowCut.frequency.setTargetValue (50.0f);
+    lowCut.prepare (specFor (rate, 1));
+    lowCut.setCutoff (50.0f);
 
     auto buffer = makeSine (200.0, rate, 4800, 0.5f, 1);
-    lowCut.processBlock (buffer);
+    lowCut.process (buffer);
 
     EXPECT_LT (rms (buffer.getReadPointer (0), 24), 0.05);
     EXPECT_NEAR (toDb (toneAmplitude (buffer.getReadPointer (0, 2400), 2400, 200.0, rate) / 0.5), 0.0, 0.5);
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, CutGlideTest, testing::Values (22050.0, 44100.0, 48000.0, 192000.0),
-                          [] (const auto& info) { return "rate" + std::to_string ((int) info.param); });
+                          [] (const auto& paramInfo) { return "rate" + std::to_string ((int) paramInfo.param); });
 
 //==============================================================================
 class CutLowRateTest : public testing::TestWithParam<double>
@@ -148,9 +148,9 @@ TEST_P (CutLowRateTest, TwentyKilohertzCutsStayStableBelowFortyKilohertz)
     const auto rate = GetParam();
     const auto runNoise = [&] (auto& cut)
     {
-        cut.prepare (rate, 2);
+        cut.prepare (specFor (rate, 2));
         auto buffer = makeNoise ((int) rate, 1.0f);
-        cut.processBlock (buffer);
+        cut.process (buffer);
         return buffer;
     };
 
@@ -166,4 +166,4 @@ TEST_P (CutLowRateTest, TwentyKilohertzCutsStayStableBelowFortyKilohertz)
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, CutLowRateTest, testing::Values (22050.0, 32000.0, 8000.0),
-                          [] (const auto& info) { return "rate" + std::to_string ((int) info.param); });
+                          [] (const auto& paramInfo) { return "rate" + std::to_string ((int) paramInfo.param); });

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ChainLimits.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -63,7 +65,7 @@ inline constexpr std::array<ParameterSpec, 27> parameterTable { {
     { ParamID::verbAlgo,      "Algorithm",   0.0f,    20.0f,    1.0f, ChoiceList::roomPresets },
     { ParamID::focusStrength, "Strength",    0.0f,    100.0f,   0.0f },
     { ParamID::focusRecovery, "Recovery",    10.0f,   1200.0f,  150.0f },
-    { ParamID::preDelay,      "PreDelay",    0.0f,    250.0f,   0.0f },
+    { ParamID::preDelay,      "PreDelay",    0.0f,    maximumPreDelayMs, 0.0f },
     { ParamID::decay,         "Decay",       0.1f,    6.0f,     1.5f },
     { ParamID::diffusion,     "Diffuse",     0.0f,    100.0f,   60.0f },
     { ParamID::colorAir,      "Air",         0.0f,    100.0f,   0.0f },
@@ -76,13 +78,13 @@ inline constexpr std::array<ParameterSpec, 27> parameterTable { {
     { ParamID::dampingLoMult, "Mult",        0.0f,    1.0f,     0.3f },
     { ParamID::modRate,       "Rate",        0.02f,   5.0f,     0.2f },
     { ParamID::modDepth,      "Depth",       0.0f,    100.0f,   40.0f },
-    { ParamID::eqHiCut,       "HiCut",       1000.0f, 20000.0f, 12000.0f },
-    { ParamID::eqLoCut,       "LoCut",       20.0f,   1000.0f,  100.0f },
+    { ParamID::eqHiCut,       "HiCut",       1000.0f, highestCutHz, 12000.0f },
+    { ParamID::eqLoCut,       "LoCut",       lowestCutHz, 1000.0f, 100.0f },
     { ParamID::earlySend,     "ER Send",     0.0f,    1.0f,     0.7f },
     { ParamID::earlyLvl,      "ER Lvl",      0.0f,    1.0f,     0.7f },
     { ParamID::lateLvl,       "Late Lvl",    0.0f,    1.0f,     0.9f },
-    { ParamID::inHiCut,       "In Hi-Cut",   1000.0f, 20000.0f, 20000.0f },
-    { ParamID::inLoCut,       "In Lo-Cut",   20.0f,   1000.0f,  20.0f },
+    { ParamID::inHiCut,       "In Hi-Cut",   1000.0f, highestCutHz, 20000.0f },
+    { ParamID::inLoCut,       "In Lo-Cut",   lowestCutHz, 1000.0f, 20.0f },
     { ParamID::inputGain,     "IN",          -24.0f,  24.0f,    0.0f },
     { ParamID::mix,           "MIX",         0.0f,    100.0f,   100.0f },
     { ParamID::outputGain,    "OUT",         -24.0f,  24.0f,    0.0f },

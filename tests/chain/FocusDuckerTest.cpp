@@ -1,4 +1,4 @@
-#include "ChainTestSupport.h"
+#include "SignalTestSupport.h"
 #include "FocusDucker.h"
 
 #include <gtest/gtest.h>
@@ -31,9 +31,9 @@ INSTANTIATE_TEST_SUITE_P (Curve, FocusCurveTest,
                                            CurvePoint { 4.0f, 0.5f }, CurvePoint { 5.999f, 1.12463f },
                                            CurvePoint { 6.0f, 2.25f }, CurvePoint { 10.0f, 5.25f },
                                            CurvePoint { 20.0f, 12.75f }),
-                          [] (const auto& info)
+                          [] (const auto& paramInfo)
                           {
-                              return "over" + juce::String (info.param.overDb, 3).replaceCharacter ('.', '_').toStdString();
+                              return "over" + juce::String (paramInfo.param.overDb, 3).replaceCharacter ('.', '_').toStdString();
                           });
 
 //==============================================================================
@@ -43,7 +43,7 @@ namespace
     the gain applied to it. */
 struct DuckerRig
 {
-    explicit DuckerRig (double sampleRate = 48000.0) : rate (sampleRate) { ducker.prepare (rate, 2); }
+    explicit DuckerRig (double sampleRate = 48000.0) : rate (sampleRate) { ducker.prepare (specFor (rate, 2)); }
 
     /** Runs `numSamples` of `dry` (filled per sample by `drySample`) and returns the wet output. */
     template <typename DrySample>
@@ -64,7 +64,8 @@ struct DuckerRig
             const auto length = juce::jmin (512, numSamples - start);
             const juce::AudioBuffer<float> dryBlock (dry.getArrayOfWritePointers(), 2, start, length);
             juce::AudioBuffer<float> wetBlock (wet.getArrayOfWritePointers(), 2, start, length);
-            ducker.process (dryBlock, wetBlock, strength, recoveryMs);
+            ducker.setAmount (strength, recoveryMs);
+            ducker.process (dryBlock, wetBlock);
         }
         return wet;
     }
@@ -119,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P (Inputs, FocusSteadyTest,
                           testing::Values (SteadyInputCase { "dcAt44k1", 44100.0, false },
                                            SteadyInputCase { "dcAt96k", 96000.0, false },
                                            SteadyInputCase { "squareAt48k", 48000.0, true }),
-                          [] (const auto& info) { return std::string (info.param.label); });
+                          [] (const auto& paramInfo) { return std::string (paramInfo.param.label); });
 
 TEST (FocusDucker, ASourceOnOneSideDucksBothSidesAlike)
 {
@@ -128,14 +129,15 @@ TEST (FocusDucker, ASourceOnOneSideDucksBothSidesAlike)
     {
         SCOPED_TRACE (loudSide == 0 ? "source on the left" : "source on the right");
         FocusDucker ducker;
-        ducker.prepare (48000.0, 2);
+        ducker.prepare (specFor (48000.0, 2));
         juce::AudioBuffer<float> dry (2, 24000), wet (2, 24000);
         dry.clear();
         juce::FloatVectorOperations::fill (dry.getWritePointer (loudSide), 0.1f, 24000);
         for (int channel = 0; channel < 2; ++channel)
             juce::FloatVectorOperations::fill (wet.getWritePointer (channel), 1.0f, 24000);
 
-        ducker.process (dry, wet, 100.0f, 150.0f);
+        ducker.setAmount (100.0f, 150.0f);
+        ducker.process (dry, wet);
 
         EXPECT_NEAR (toDb (wet.getSample (0, 23999)), -27.75, 0.1);
         EXPECT_EQ (wet.getSample (1, 23999), wet.getSample (0, 23999));

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 /** Changes requested on any thread (parameter listeners, preset loads) and handed to the audio
@@ -22,7 +23,7 @@ public:
     /** A new cut-off target (Hz) for one of the four cut filters. */
     void requestCutFrequency (CutSlot slot, float hz) noexcept
     {
-        cutTargets[(size_t) slot].store (hz, std::memory_order_relaxed);
+        cutTargets[(std::size_t) slot].store (hz, std::memory_order_relaxed);
         pendingCuts.fetch_or (1u << slot, std::memory_order_release);
     }
 
@@ -37,7 +38,7 @@ public:
         const auto cuts = pendingCuts.exchange (0, std::memory_order_acquire);
         for (int slot = 0; slot < numCutSlots; ++slot)
             if ((cuts & (1u << slot)) != 0)
-                applyCut ((CutSlot) slot, cutTargets[(size_t) slot].load (std::memory_order_relaxed));
+                applyCut ((CutSlot) slot, cutTargets[(std::size_t) slot].load (std::memory_order_relaxed));
 
         if (restartPending.exchange (false, std::memory_order_acquire))
             restart();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Parameters.h"
+
 #include <array>
 
 namespace quellar
@@ -53,7 +55,45 @@ inline constexpr std::array<RoomPreset, 21> RoomPresets { {
     { "Vocal Room L",      45.f, 65.f, 1.2f, 70.f, 10.f, 45.f, 0.22f, 0.5f, 0.2f, 120.f, 6500.f, 14000.f, 100.f, 12000.f, 150.f },
 } };
 
+/** The parameter each column of a room's row is written into. */
+struct PresetColumn
+{
+    const char* paramId;
+    float RoomPreset::*value;
+};
+
+inline constexpr std::array<PresetColumn, 15> presetColumns { {
+    { ParamID::preDelay, &RoomPreset::preDelay },
+    { ParamID::decay, &RoomPreset::decay },
+    { ParamID::roomSize, &RoomPreset::roomSize },
+    { ParamID::width, &RoomPreset::width },
+    { ParamID::diffusion, &RoomPreset::diffusion },
+    { ParamID::modRate, &RoomPreset::modRate },
+    { ParamID::modDepth, &RoomPreset::modDepth },
+    { ParamID::dampingHiMult, &RoomPreset::dampingHiMult },
+    { ParamID::dampingLoMult, &RoomPreset::dampingLoMult },
+    { ParamID::dampingLoFreq, &RoomPreset::dampingLoFreq },
+    { ParamID::dampingHiFreq, &RoomPreset::dampingHiFreq },
+    { ParamID::inHiCut, &RoomPreset::inHiCut },
+    { ParamID::inLoCut, &RoomPreset::inLoCut },
+    { ParamID::eqHiCut, &RoomPreset::eqHiCut },
+    { ParamID::eqLoCut, &RoomPreset::eqLoCut },
+} };
+
 /** Value every preset gives the early send and both reverb levels. */
 inline constexpr float presetLevel = 1.0f;
+
+/** The parameters every room sets to `presetLevel`. */
+inline constexpr std::array<const char*, 3> presetLevelParameters { ParamID::earlySend, ParamID::earlyLvl, ParamID::lateLvl };
+
+/** Calls `set (paramId, plainValue)` for each of the 18 parameters room `preset` sets. */
+template <typename SetParameter>
+void forEachPresetValue (const RoomPreset& preset, SetParameter&& set)
+{
+    for (const auto& column : presetColumns)
+        set (column.paramId, preset.*(column.value));
+    for (const auto* id : presetLevelParameters)
+        set (id, presetLevel);
+}
 
 } // namespace quellar

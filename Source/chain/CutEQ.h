@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FrequencyLimit.h"
+#include "ChainLimits.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -13,25 +13,34 @@ template <typename SampleType, bool isHighPass>
 class CutEQ
 {
 public:
-    static constexpr SampleType openFrequency = SampleType (20000);
+    static constexpr SampleType openFrequency = SampleType (quellar::highestCutHz);
+    static constexpr double rampSeconds = 0.002;
 
-    void prepare (double newSampleRate, int numChannels)
+    /** Starts fully open; the cut-off then glides to the next `setCutoff` target. */
+    void prepare (const juce::dsp::ProcessSpec& spec)
     {
-        sampleRate = (SampleType) newSampleRate;
+        sampleRate = (SampleType) spec.sampleRate;
 
-        filters.resize ((size_t) juce::jmax (1, numChannels));
+        filters.resize ((size_t) juce::jmax (1u, spec.numChannels));
         design (openFrequency);
         for (auto& filter : filters)
-        {
             filter.coefficients = coefficients;
-            filter.reset();
-        }
 
-        frequency.reset ((double) sampleRate, 0.002);
+        frequency.reset ((double) sampleRate, rampSeconds);
         frequency.setCurrentAndTargetValue (openFrequency);
+        reset();
     }
 
-    void processBlock (juce::AudioBuffer<SampleType>& buffer)
+    void reset()
+    {
+        for (auto& filter : filters)
+            filter.reset();
+    }
+
+    /** Cut-off target in Hz, limited to the cut range; reached over the 2 ms ramp. */
+    void setCutoff (SampleType hz) { frequency.setTargetValue ((SampleType) quellar::limitCutFrequency ((float) hz)); }
+
+    void process (juce::AudioBuffer<SampleType>& buffer)
     {
         const auto numChannels = juce::jmin (buffer.getNumChannels(), (int) filters.size());
         const auto numSamples = buffer.getNumSamples();
@@ -54,8 +63,8 @@ public:
         }
     }
 
-    /** Cut-off in Hz; its target is set by the processor, its ramp lasts 2 ms. */
-    juce::SmoothedValue<SampleType> frequency;
+    SampleType getCurrentCutoff() const noexcept { return frequency.getCurrentValue(); }
+    bool isGliding() const noexcept { return frequency.isSmoothing(); }
 
 private:
     void design (SampleType f)
@@ -85,6 +94,7 @@ private:
 
     SampleType sampleRate = SampleType (44100);
     SampleType lastFrequency = openFrequency;
+    juce::SmoothedValue<SampleType> frequency;
     std::vector<juce::dsp::IIR::Filter<SampleType>> filters;
     typename juce::dsp::IIR::Coefficients<SampleType>::Ptr coefficients { new juce::dsp::IIR::Coefficients<SampleType> (1, 0, 0, 1, 0, 0) };
 };

@@ -1,6 +1,6 @@
 #include "AirEQ.h"
 #include "AnalogWarmth.h"
-#include "ChainTestSupport.h"
+#include "SignalTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -16,17 +16,17 @@ struct SettledAir
 {
     explicit SettledAir (float percent)
     {
-        air.prepare (rate, 2);
+        air.prepare (specFor (rate, 2));
         air.setAmount (percent);
         juce::AudioBuffer<float> silence (2, 16);
         silence.clear();
         for (int block = 0; block < rampSteps; ++block)
-            air.processBlock (silence);
+            air.process (silence);
     }
 
     double gainDb (double hz)
     {
-        return toneGainDb ([this] (auto& buffer) { air.processBlock (buffer); }, hz, rate);
+        return toneGainDb ([this] (auto& buffer) { air.process (buffer); }, hz, rate);
     }
 
     AirEQ<float> air;
@@ -56,19 +56,19 @@ TEST (AirShelf, BoostGlidesInOverOneRampOfBlocks)
     // The boost moves one step per block: after preparation it needs floor (0.002 x rate) blocks,
     // however long they are.
     AirEQ<float> air;
-    air.prepare (rate, 1);
+    air.prepare (specFor (rate, 1));
     air.setAmount (100.0f);
 
     juce::AudioBuffer<float> block (1, 1024);
     block.clear();
     for (int i = 0; i < rampSteps - 1; ++i)
-        air.processBlock (block);
-    EXPECT_TRUE (air.gainDb.isSmoothing());
-    EXPECT_LT (air.gainDb.getCurrentValue(), 12.0f);
+        air.process (block);
+    EXPECT_TRUE (air.isGliding());
+    EXPECT_LT (air.getCurrentBoostDb(), 12.0f);
 
-    air.processBlock (block);
-    EXPECT_FALSE (air.gainDb.isSmoothing());
-    EXPECT_EQ (air.gainDb.getCurrentValue(), 12.0f);
+    air.process (block);
+    EXPECT_FALSE (air.isGliding());
+    EXPECT_EQ (air.getCurrentBoostDb(), 12.0f);
 }
 
 TEST (AirShelf, StaysStableAtLowRates)
@@ -78,10 +78,10 @@ TEST (AirShelf, StaysStableAtLowRates)
     {
         SCOPED_TRACE (lowRate);
         AirEQ<float> air;
-        air.prepare (lowRate, 2);
+        air.prepare (specFor (lowRate, 2));
         air.setAmount (100.0f);
         auto noise = makeNoise ((int) lowRate, 0.5f);
-        forEachBlock (noise, 64, [&] (auto& block) { air.processBlock (block); });
+        forEachBlock (noise, 64, [&] (auto& block) { air.process (block); });
         EXPECT_TRUE (allFiniteAndWithin (noise, 10.0f));
     }
 }
@@ -124,12 +124,12 @@ namespace
 /** A warmth stage prepared for blocks of up to 256 samples. */
 struct WarmthRig
 {
-    WarmthRig() { warmth.prepare (rate, 2, 256); }
+    WarmthRig() { warmth.prepare (specFor (rate, 2, 256)); }
 
     /** Feeds `buffer` in place in blocks of at most `blockSize` samples. */
     void run (juce::AudioBuffer<float>& buffer, int blockSize)
     {
-        forEachBlock (buffer, blockSize, [this] (auto& block) { warmth.processBlock (block); });
+        forEachBlock (buffer, blockSize, [this] (auto& block) { warmth.process (block); });
     }
 
     AnalogWarmth<float> warmth;

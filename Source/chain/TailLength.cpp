@@ -1,4 +1,5 @@
 #include "TailLength.h"
+#include "ChainLimits.h"
 #include "QuellarRoomDSP.h"
 
 #include <array>
@@ -42,13 +43,13 @@ float interpolate (float loopDecay)
 double reverbTailSeconds (float preDelayMs, float roomSizePercent, float decaySeconds,
                           float inputGainDb, float outputGainDb)
 {
-    const auto lateScale = QuellarRoomDSP::lateScaleFor (juce::jlimit (0.0f, 1.0f, roomSizePercent * 0.01f));
+    const auto lateScale = QuellarRoomDSP::lateScaleFor (juce::jlimit (0.0f, 1.0f, quellar::fractionOfPercent (roomSizePercent)));
     const auto loopDecay = QuellarRoomDSP::lateDecayFor (decaySeconds, lateScale) / lateScale;
     const auto toMinus90 = (double) lateScale * interpolate (loopDecay);
 
     // Gain ahead of the fade leaves more decibels to fall: the tail lasts proportionally longer.
     const auto extraDb = (double) juce::jmax (0.0f, inputGainDb) + (double) juce::jmax (0.0f, outputGainDb);
-    const auto preDelay = 0.001 * juce::jlimit (0.0, 250.0, (double) preDelayMs);
+    const auto preDelay = 0.001 * juce::jlimit (0.0, (double) quellar::maximumPreDelayMs, (double) preDelayMs);
 
     return margin * (preDelay + toMinus90 * (90.0 + extraDb) / 90.0);
 }

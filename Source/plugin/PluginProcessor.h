@@ -1,17 +1,17 @@
 #pragma once
 
-#include "AirEQ.h"
-#include "AnalogWarmth.h"
+#include "ChainBinding.h"
 #include "ChainHandOver.h"
-#include "CutEQ.h"
 #include "DeferredPresetLoad.h"
-#include "FocusDucker.h"
-#include "QuellarRoomDSP.h"
-#include "RoomSettings.h"
+#include "SignalChain.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-/** The plug-in's audio object: identity, buses, parameters, presets, state and the signal chain. */
+#include <array>
+#include <atomic>
+
+/** The plug-in's audio object: identity, buses, parameters, presets and state. Its audio work is
+    the signal chain's; it turns the parameters into the chain's settings once per block. */
 class QuellarRoomAudioProcessor : public juce::AudioProcessor,
                                   public juce::AudioProcessorValueTreeState::Listener
 {
@@ -51,62 +51,23 @@ public:
     /** Writes factory room `index` into its parameters; an index outside the table changes nothing. */
     void loadPreset (int index);
 
-    /** The signal chain over one whole host block. */
-    void processActiveBlock (juce::AudioBuffer<float>& buffer);
-
-private:
-    RoomSettings lastSeenSettings;
-
-public:
     juce::AudioProcessorValueTreeState parameters;
 
 private:
-    FocusDucker focus;
-    AirEQ<float> airEQ;
-    AnalogWarmth<float> warmth;
-    QuellarRoomDSP dsp;
-    CutEQ<float, false> inputHighCut;
-    CutEQ<float, true> inputLowCut;
-    CutEQ<float, false> eqHighCut;
-    CutEQ<float, true> eqLowCut;
-    juce::AudioBuffer<float> sendBuffer;
-    juce::AudioBuffer<float> wetBuffer;
+    /** The settings the parameters give now; the cut-offs are the hand-over's latest targets. */
+    ChainSettings currentSettings() const;
 
-    /** Plain parameter values, read once per block. */
-    struct ParameterValues
-    {
-        explicit ParameterValues (juce::AudioProcessorValueTreeState&);
+    void applyPendingChanges();
+    void setParameterPlain (const char* id, float plainValue);
+    void roomChanged (int index);
 
-        std::atomic<float>& preDelay;
-        std::atomic<float>& decay;
-        std::atomic<float>& roomSize;
-        std::atomic<float>& width;
-        std::atomic<float>& diffusion;
-        std::atomic<float>& modRate;
-        std::atomic<float>& modDepth;
-        std::atomic<float>& dampingHiFreq;
-        std::atomic<float>& dampingLoFreq;
-        std::atomic<float>& dampingHiMult;
-        std::atomic<float>& dampingLoMult;
-        std::atomic<float>& earlySend;
-        std::atomic<float>& earlyLvl;
-        std::atomic<float>& lateLvl;
-        std::atomic<float>& inputGain;
-        std::atomic<float>& focusStrength;
-        std::atomic<float>& focusRecovery;
-        std::atomic<float>& colorAir;
-        std::atomic<float>& colorWarmth;
-        std::atomic<float>& mix;
-        std::atomic<float>& outputGain;
-        std::atomic<float>& inHiCut;
-        std::atomic<float>& inLoCut;
-        std::atomic<float>& eqHiCut;
-        std::atomic<float>& eqLoCut;
-    };
-    ParameterValues values { parameters };
+    SignalChain chain;
+
+    /** The plain values behind `quellar::chainBindings`, in its order. */
+    std::array<const std::atomic<float>*, quellar::chainBindings.size()> boundValues {};
 
     ChainHandOver handOver;
-    bool prepared = false;
+    std::array<float, ChainHandOver::numCutSlots> cutTargets {}; // audio thread: the latest targets applied
 
     /** Tells whether the room selector is being changed inside a gesture: the editor's own
         choice, which may load at once. */
@@ -121,12 +82,6 @@ private:
     DeferredPresetLoad deferredPresetLoad { [this] (int index) { loadPreset (index); } };
     std::atomic<bool> restoringState { false };
     std::atomic<int> currentRoom { -1 }; // the room last chosen, so choosing it again does nothing
-
-    void applyPendingChanges();
-    void readRoomSettings();
-    void setParameterPlain (const char* id, float plainValue);
-    void requestCutFrequency (ChainHandOver::CutSlot slot, float hz);
-    void roomChanged (int index);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuellarRoomAudioProcessor)
 };

@@ -1,19 +1,24 @@
 #pragma once
 
-#include "PluginProcessor.h"
-
 #include <gtest/gtest.h>
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
 
 #include <cmath>
 #include <functional>
 #include <initializer_list>
 #include <iterator>
 
-/** Signals, level measurements and processor drivers shared by the signal-chain tests. */
+/** Signals and level measurements shared by the chain and processor tests. */
 namespace chaintest
 {
+/** How a stage is prepared: `rate`, `numChannels`, blocks of up to `blockSize` samples. */
+inline juce::dsp::ProcessSpec specFor (double rate, int numChannels = 2, int blockSize = 512)
+{
+    return { rate, (juce::uint32) blockSize, (juce::uint32) numChannels };
+}
+
 /** A sine of `amplitude` on every channel. */
 inline juce::AudioBuffer<float> makeSine (double hz, double sampleRate, int numSamples, float amplitude = 0.5f,
                                           int numChannels = 2)
@@ -117,35 +122,5 @@ void forEachBlock (juce::AudioBuffer<float>& buffer, int blockSize, Process&& pr
                                         juce::jmin (blockSize, buffer.getNumSamples() - start));
         process (block);
     }
-}
-
-/** Sets a parameter's plain value the way a host or the editor does. */
-inline void setPlain (QuellarRoomAudioProcessor& processor, const char* id, float plainValue)
-{
-    auto* parameter = processor.parameters.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
-}
-
-/** Runs `buffer` through the processor in place, in consecutive host blocks whose lengths
-    follow `blockSizes`, the last size repeating (the final block may be shorter). */
-inline void processInBlocks (juce::AudioProcessor& processor, juce::AudioBuffer<float>& buffer,
-                             std::initializer_list<int> blockSizes)
-{
-    juce::MidiBuffer midi;
-    auto size = blockSizes.begin();
-    for (int start = 0; start < buffer.getNumSamples();)
-    {
-        const auto length = juce::jmin (*size, buffer.getNumSamples() - start);
-        juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
-        processor.processBlock (block, midi);
-        start += length;
-        if (std::next (size) != blockSizes.end())
-            ++size;
-    }
-}
-
-inline void processInBlocks (juce::AudioProcessor& processor, juce::AudioBuffer<float>& buffer, int blockSize)
-{
-    processInBlocks (processor, buffer, { blockSize });
 }
 } // namespace chaintest

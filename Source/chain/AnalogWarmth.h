@@ -10,20 +10,27 @@ class AnalogWarmth
 {
 public:
     static constexpr SampleType maximumDriveDb = SampleType (12);
+    static constexpr double rampSeconds = 0.002;
 
-    /** Rebuilds the oversampler for `maximumBlockSize` samples; the stage stays off until `setAmount`. */
-    void prepare (double sampleRate, int numChannels, int maximumBlockSize)
+    /** Rebuilds the oversampler for the spec's block size; the stage stays off until `setAmount`. */
+    void prepare (const juce::dsp::ProcessSpec& spec)
     {
-        oversampling = std::make_unique<juce::dsp::Oversampling<SampleType>> ((size_t) juce::jmax (1, numChannels));
+        oversampling = std::make_unique<juce::dsp::Oversampling<SampleType>> ((size_t) juce::jmax (1u, spec.numChannels));
         oversampling->addOversamplingStage (juce::dsp::Oversampling<SampleType>::filterHalfBandPolyphaseIIR,
                                             0.05f, -90.0f, 0.06f, -75.0f);
-        preparedBlockSize = juce::jmax (1, maximumBlockSize);
+        preparedBlockSize = juce::jmax (1, (int) spec.maximumBlockSize);
         oversampling->initProcessing ((size_t) preparedBlockSize);
 
-        drive.reset (sampleRate, 0.002);
+        drive.reset (spec.sampleRate, rampSeconds);
         drive.setCurrentAndTargetValue (drive.getTargetValue());
         drive.setTargetValue (SampleType (1));
         enabled = false;
+    }
+
+    void reset()
+    {
+        if (oversampling != nullptr)
+            oversampling->reset();
     }
 
     /** Drive target from the `colorWarmth` percentage; at 0.1 % and below the stage is bypassed. */
@@ -34,7 +41,9 @@ public:
         enabled = w > SampleType (0.1);
     }
 
-    void processBlock (juce::AudioBuffer<SampleType>& buffer)
+    bool isEnabled() const noexcept { return enabled; }
+
+    void process (juce::AudioBuffer<SampleType>& buffer)
     {
         if (! enabled || oversampling == nullptr)
             return;
@@ -58,10 +67,6 @@ public:
         return std::tanh (SampleType (0.85) * d + SampleType (0.15) * d * std::abs (d));
     }
 
-    std::unique_ptr<juce::dsp::Oversampling<SampleType>> oversampling;
-    juce::SmoothedValue<SampleType> drive;
-    bool enabled = false;
-
 private:
     void processPiece (juce::dsp::AudioBlock<SampleType>& piece)
     {
@@ -75,5 +80,8 @@ private:
         oversampling->processSamplesDown (piece);
     }
 
+    std::unique_ptr<juce::dsp::Oversampling<SampleType>> oversampling;
+    juce::SmoothedValue<SampleType> drive;
+    bool enabled = false;
     int preparedBlockSize = 0;
 };

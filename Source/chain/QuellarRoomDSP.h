@@ -15,25 +15,21 @@ class QuellarRoomDSP
 {
 public:
     static constexpr int chunkSize = 1024;
-    static constexpr float maximumPreDelayMs = 250.0f;
 
-    QuellarRoomDSP();
+    /** Sizes both reverb objects for the rate and the room last set, settles the smoothers,
+        mutes and designs the damping. */
+    void prepare (const juce::dsp::ProcessSpec& spec);
 
-    /** Sizes both reverb objects for the rate and the current room, settles the smoothers, mutes
-        and designs the damping. */
-    void prepare (double newSampleRate);
+    /** Silences both reverb objects (the running tail stops at once) and pushes every setting
+        into them again at the next block. */
+    void reset();
 
-    /** Pushes `settings` into the reverb objects when they differ from what was last pushed. */
-    void applySettingsIfChanged();
+    /** The settings for the next block; the reverb objects take them when they differ from
+        what they last took. */
+    void setSettings (const RoomSettings& newSettings);
 
     /** Writes channels 0 and 1 of `wet` (clipped to +-1.1) from channels 0 and 1 of `send`. */
     void process (const juce::AudioBuffer<float>& send, juce::AudioBuffer<float>& wet, int numSamples);
-
-    /** Silences both reverb objects: the running tail stops at once. */
-    void mute();
-
-    /** Designs the damping filters and band gains from `settings`. */
-    void updateFilters();
 
     /** Room size fraction to the late reverb's size factor (0.25 .. 0.95). */
     static float lateScaleFor (float roomSize);
@@ -50,28 +46,31 @@ public:
         enough for the room's size to keep decaying. */
     static float lateDecayFor (float decaySeconds, float lateScale);
 
-    RoomSettings settings;
-    fv3::earlyref_f early;
-    fv3::progenitor2_f late;
-
+private:
     struct StereoFilter
     {
         juce::dsp::IIR::Filter<float> left, right;
     };
+
+    void applySettingsIfChanged();
+    void updateFilters();
+    void resetDampingFilters();
+    void mute();
+
+    RoomSettings settings;
+    RoomSettings appliedSettings;
+    double sampleRate = 48000.0;
+
+    fv3::earlyref_f early;
+    fv3::progenitor2_f late;
+
     StereoFilter lateInputLowPass, lateHighBand, lateLowBand;
     float highBandGain = 1.0f;
     float lowBandGain = 1.0f;
 
-    std::array<float, chunkSize> earlyOutL {}, earlyOutR {}, lateOutL {}, lateOutR {};
-
-    double sampleRate = 48000.0;
-    RoomSettings appliedSettings;
-
     juce::SmoothedValue<float> earlySendSmoothed, earlyLevelSmoothed, lateLevelSmoothed,
         widthComplementSmoothed, modRateSmoothed;
 
-private:
-    void resetDampingFilters();
-
+    std::array<float, chunkSize> earlyOutL {}, earlyOutR {}, lateOutL {}, lateOutR {};
     std::array<float, chunkSize> lateInL {}, lateInR {};
 };

@@ -8,22 +8,33 @@ constexpr float attackSeconds = 0.001f;
 constexpr float preparedReleaseSeconds = 0.15f;
 constexpr float minimumReleaseSeconds = 0.005f;
 constexpr float gainSmoothing = 0.995f;
+constexpr float ratio = 4.0f;
 
 float coefficientFor (float seconds, float sampleRate) { return std::exp (-1.0f / (seconds * sampleRate)); }
 } // namespace
 
-void FocusDucker::prepare (double newSampleRate, int numChannels)
+void FocusDucker::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    sampleRate = (float) newSampleRate;
-    detectors.resize ((size_t) juce::jmax (1, numChannels));
+    sampleRate = (float) spec.sampleRate;
+    detectors.resize ((size_t) juce::jmax (1u, spec.numChannels));
+    reset();
+}
+
+void FocusDucker::reset()
+{
     for (auto& detector : detectors)
     {
-        detector.sampleRate = sampleRate;
         detector.attackCoeff = coefficientFor (attackSeconds, sampleRate);
         detector.releaseCoeff = coefficientFor (preparedReleaseSeconds, sampleRate);
         detector.envelope = 0.0f;
     }
     gain = 1.0f;
+}
+
+void FocusDucker::setAmount (float strengthPercent, float recoveryMs)
+{
+    strength = strengthPercent;
+    recovery = recoveryMs;
 }
 
 float FocusDucker::reductionDb (float overDb, float ratioToUse)
@@ -32,18 +43,16 @@ float FocusDucker::reductionDb (float overDb, float ratioToUse)
     return (1.0f - 1.0f / ratioToUse) * shaped;
 }
 
-void FocusDucker::process (const juce::AudioBuffer<float>& dry, juce::AudioBuffer<float>& wet,
-                           float strengthPercent, float recoveryMs)
+void FocusDucker::process (const juce::AudioBuffer<float>& dry, juce::AudioBuffer<float>& wet)
 {
-    thresholdDb = strengthPercent * -60.0f / 100.0f;
-    threshold = juce::Decibels::decibelsToGain (thresholdDb);
-    ratio = 4.0f;
+    const auto thresholdDb = strength * -60.0f / 100.0f;
+    const auto threshold = juce::Decibels::decibelsToGain (thresholdDb);
 
-    const auto releaseSeconds = recoveryMs > 5.0f ? 0.001f * recoveryMs : minimumReleaseSeconds;
+    const auto releaseSeconds = recovery > 5.0f ? 0.001f * recovery : minimumReleaseSeconds;
     for (auto& detector : detectors)
     {
-        detector.attackCoeff = coefficientFor (attackSeconds, detector.sampleRate);
-        detector.releaseCoeff = coefficientFor (releaseSeconds, detector.sampleRate);
+        detector.attackCoeff = coefficientFor (attackSeconds, sampleRate);
+        detector.releaseCoeff = coefficientFor (releaseSeconds, sampleRate);
     }
 
     // Channels beyond what both buffers and the detectors have are neither heard nor ducked.

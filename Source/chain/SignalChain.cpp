@@ -1,0 +1,138 @@
+#include "SignalChain.h"
+#include "ChainLimits.h"
+#include "TailLength.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr float wetTrimDb = -9.0f;
+
+/** The reverb settings in the units the reverb section works in. */
+RoomSettings roomSettingsFor (const ChainSettings& s)
+{
+    RoomSettings room;
+    room.preDelayMs = s.preDelayMs;
+    room.decay = s.decaySeconds;
+    room.roomSize = quellar::fractionOfPercent (s.roomSizePercent);
+    room.width = quellar::fractionOfPercent (s.widthPercent);
+    room.diffusion = s.diffusionPercent * 0.0095f;
+    room.modRate = s.modRateHz;
+    // The depth is kept below what would push the modulated delays past the diffusers' feedback.
+    const auto depth = 0.008f * s.modDepthPercent;
+    room.modDepth = depth < 0.0f ? 0.0f : juce::jmin ((1.0f - room.diffusion) / room.modRate, depth);
+    room.dampingHiFreq = s.dampingHiFreqHz;
+    room.dampingLoFreq = s.dampingLoFreqHz;
+    room.dampingHiMult = s.dampingHiMult;
+    room.dampingLoMult = s.dampingLoMult;
+    room.earlySend = s.earlySend;
+    room.earlyLevel = s.earlyLevel;
+    room.lateLevel = s.lateLevel;
+    return room;
+}
+
+/** A non-finite sample would lodge in every filter state downstream: it enters as silence. */
+void silenceNonFinite (juce::AudioBuffer<float>& buffer)
+{
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+    {
+        auto* samples = buffer.getWritePointer (channel);
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (! std::isfinite (samples[i]))
+                samples[i] = 0.0f;
+    }
+}
+} // namespace
+
+void SignalChain::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    const auto numChannels = (int) spec.numChannels;
+    const auto blockSize = juce::jmax (1, (int) spec.maximumBlockSize);
+    const juce::dsp::ProcessSpec stageSpec { spec.sampleRate, (juce::uint32) blockSize, spec.numChannels };
+
+    focus.prepare (stageSpec);
+    air.prepare (stageSpec);
+    warmth.prepare (stageSpec);
+    reverb.setSettings (roomSettingsFor (settings));
+    reverb.prepare (stageSpec);
+    inputHighCut.prepare (stageSpec);
+    inputLowCut.prepare (stageSpec);
+    eqHighCut.prepare (stageSpec);
+    eqLowCut.prepare (stageSpec);
+
+    sendBuffer.setSize (numChannels, blockSize);
+    wetBuffer.setSize (numChannels, blockSize);
+
+    // Each cut starts fully open and glides to its setting over its ramp.
+    applySettingsToStages();
+    prepared = true;
+}
+
+void SignalChain::setSettings (const ChainSettings& newSettings)
+{
+    settings = newSettings;
+    if (prepared) // otherwise prepare hands them on
+        applySettingsToStages();
+}
+
+void SignalChain::applySettingsToStages()
+{
+    inputHighCut.setCutoff (settings.inputHighCutHz);
+    inputLowCut.setCutoff (settings.inputLowCutHz);
+    eqHighCut.setCutoff (settings.eqHighCutHz);
+    eqLowCut.setCutoff (settings.eqLowCutHz);
+    reverb.setSettings (roomSettingsFor (settings));
+    focus.setAmount (settings.focusStrengthPercent, settings.focusRecoveryMs);
+    air.setAmount (settings.airPercent);
+    warmth.setAmount (settings.warmthPercent);
+}
+
+void SignalChain::restartReverb() { reverb.reset(); }
+
+void SignalChain::process (juce::AudioBuffer<float>& buffer)
+{
+    const auto numSamples = buffer.getNumSamples();
+    const auto numChannels = buffer.getNumChannels();
+
+    if (! prepared || numChannels < 2 || numSamples == 0)
+        return;
+
+    juce::ScopedNoDenormals noDenormals;
+
+    silenceNonFinite (buffer);
+
+    buffer.applyGain (juce::Decibels::decibelsToGain (settings.inputGainDb));
+
+    wetBuffer.setSize (numChannels, numSamples, false, false, true);
+    sendBuffer.makeCopyOf (buffer, true);
+
+    inputLowCut.process (sendBuffer);
+    inputHighCut.process (sendBuffer);
+
+    reverb.process (sendBuffer, wetBuffer, numSamples);
+
+    wetBuffer.applyGain (juce::Decibels::decibelsToGain (wetTrimDb));
+
+    eqLowCut.process (wetBuffer);
+    eqHighCut.process (wetBuffer);
+
+    focus.process (buffer, wetBuffer);
+    air.process (wetBuffer);
+    warmth.process (wetBuffer);
+
+    const auto m = quellar::fractionOfPercent (settings.mixPercent);
+    const auto g = juce::Decibels::decibelsToGain (settings.outputGainDb);
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        auto* out = buffer.getWritePointer (channel);
+        const auto* wet = wetBuffer.getReadPointer (channel);
+        for (int i = 0; i < numSamples; ++i)
+            out[i] = (out[i] * (1.0f - m) + wet[i] * m) * g;
+    }
+}
+
+double SignalChain::tailSeconds (const ChainSettings& s)
+{
+    // Hosts stop processing after this, so it must cover the whole audible tail.
+    return reverbTailSeconds (s.preDelayMs, s.roomSizePercent, s.decaySeconds, s.inputGainDb, s.outputGainDb);
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "AirEQ.h"
+#include "AnalogWarmth.h"
+#include "ChainSettings.h"
+#include "CutEQ.h"
+#include "FocusDucker.h"
+#include "QuellarRoomDSP.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+/** Everything the plug-in does to audio, in order: input gain, the send's input cuts, the
+    reverb section, the wet trim and EQ cuts, focus, air and warmth, then the dry/wet mix and
+    output gain. Told its settings once per block, it processes a stereo buffer in place. */
+class SignalChain
+{
+public:
+    /** Brings every stage to the spec's rate and block size and sizes the reverb for the room
+        last set. Blocks longer than the spec's are still processed. */
+    void prepare (const juce::dsp::ProcessSpec& spec);
+
+    /** The settings for the next block. */
+    void setSettings (const ChainSettings& newSettings);
+
+    /** Silences the running reverb tail and pushes every reverb setting again (a new room). */
+    void restartReverb();
+
+    /** Processes channels 0 and 1 in place. Unprepared, or with fewer than two channels, the
+        audio passes through untouched. */
+    void process (juce::AudioBuffer<float>& buffer);
+
+    /** Seconds after which the output of a full-scale input has fallen below -90 dBFS. */
+    static double tailSeconds (const ChainSettings& settings);
+
+private:
+    void applySettingsToStages();
+
+    ChainSettings settings;
+    bool prepared = false;
+
+    CutEQ<float, true> inputLowCut;
+    CutEQ<float, false> inputHighCut;
+    QuellarRoomDSP reverb;
+    CutEQ<float, true> eqLowCut;
+    CutEQ<float, false> eqHighCut;
+    FocusDucker focus;
+    AirEQ<float> air;
+    AnalogWarmth<float> warmth;
+
+    juce::AudioBuffer<float> sendBuffer;
+    juce::AudioBuffer<float> wetBuffer;
+};

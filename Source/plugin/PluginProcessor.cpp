@@ -1,0 +1,207 @@
+#include "PluginProcessor.h"
+#include "PluginEditor.h"
+#include "Parameters.h"
+#include "RoomPresets.h"
+#include "StateBlob.h"
+
+using namespace quellar;
+
+QuellarRoomAudioProcessor::QuellarRoomAudioProcessor()
+    : AudioProcessor (BusesProperties()
+                          .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, juce::Identifier ("PARAMS"), createParameterLayout())
+{
+    for (size_t i = 0; i < chainBindings.size(); ++i)
+        boundValues[i] = parameters.getRawParameterValue (chainBindings[i].paramId);
+
+    // The room and the cuts notify the processor itself; the others are only read once per block.
+    parameters.addParameterListener (ParamID::verbAlgo, this);
+    for (const auto& cut : cutBindings)
+        parameters.addParameterListener (cut.paramId, this);
+    parameters.getParameter (ParamID::verbAlgo)->addListener (&roomGesture);
+
+    currentRoom = (int) parameters.getRawParameterValue (ParamID::verbAlgo)->load();
+    loadPreset (currentRoom);
+}
+
+QuellarRoomAudioProcessor::~QuellarRoomAudioProcessor()
+{
+    parameters.getParameter (ParamID::verbAlgo)->removeListener (&roomGesture);
+    parameters.removeParameterListener (ParamID::verbAlgo, this);
+    for (const auto& cut : cutBindings)
+        parameters.removeParameterListener (cut.paramId, this);
+}
+
+const juce::String QuellarRoomAudioProcessor::getName() const { return JucePlugin_Name; }
+
+juce::AudioProcessorValueTreeState::ParameterLayout QuellarRoomAudioProcessor::createParameterLayout()
+{
+    return createParameterLayoutFromTable();
+}
+
+//==============================================================================
+bool QuellarRoomAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto in = layouts.getMainInputChannelSet();
+    return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo()
+           && (in == juce::AudioChannelSet::stereo() || in == juce::AudioChannelSet::mono());
+}
+
+void QuellarRoomAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    // Each cut starts fully open and glides to its parameter's value.
+    for (const auto& cut : cutBindings)
+        cutTargets[(size_t) cut.slot] = parameters.getRawParameterValue (cut.paramId)->load();
+
+    chain.setSettings (currentSettings());
+    chain.prepare ({ sampleRate, (juce::uint32) juce::jmax (1, samplesPerBlock), (juce::uint32) getTotalNumOutputChannels() });
+}
+
+void QuellarRoomAudioProcessor::releaseResources() {}
+
+void QuellarRoomAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const auto numSamples = buffer.getNumSamples();
+    if (numSamples == 0)
+        return;
+
+    for (auto channel = getTotalNumInputChannels(); channel < getTotalNumOutputChannels(); ++channel)
+        buffer.clear (channel, 0, numSamples);
+
+    applyPendingChanges();
+    chain.setSettings (currentSettings());
+    chain.process (buffer);
+}
+
+void QuellarRoomAudioProcessor::applyPendingChanges()
+{
+    handOver.applyPending ([this] (ChainHandOver::CutSlot slot, float hz) { cutTargets[(size_t) slot] = hz; },
+                           [this] { chain.restartReverb(); });
+}
+
+ChainSettings QuellarRoomAudioProcessor::currentSettings() const
+{
+    ChainSettings settings;
+    for (size_t i = 0; i < chainBindings.size(); ++i)
+        settings.*(chainBindings[i].field) = boundValues[i]->load();
+    for (const auto& cut : cutBindings)
+        settings.*(cut.field) = cutTargets[(size_t) cut.slot];
+    return settings;
+}
+
+double QuellarRoomAudioProcessor::getTailLengthSeconds() const
+{
+    return SignalChain::tailSeconds (currentSettings());
+}
+
+bool QuellarRoomAudioProcessor::acceptsMidi() const { return false; }
+bool QuellarRoomAudioProcessor::producesMidi() const { return false; }
+
+juce::AudioProcessorEditor* QuellarRoomAudioProcessor::createEditor() { return new QuellarRoomAudioProcessorEditor (*this, parameters); }
+bool QuellarRoomAudioProcessor::hasEditor() const { return true; }
+
+//==============================================================================
+// One stub program: the wrapper always publishes a program list, and hosts reject a nameless one.
+int QuellarRoomAudioProcessor::getNumPrograms() { return 1; }
+int QuellarRoomAudioProcessor::getCurrentProgram() { return 0; }
+void QuellarRoomAudioProcessor::setCurrentProgram (int) {}
+const juce::String QuellarRoomAudioProcessor::getProgramName (int index) { return index == 0 ? "Default" : juce::String(); }
+void QuellarRoomAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+//==============================================================================
+void QuellarRoomAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    if (auto xml = parameters.copyState().createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void QuellarRoomAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    auto xml = readStateXml (data, sizeInBytes);
+    if (xml == nullptr)
+        return;
+
+    auto state = juce::ValueTree::fromXml (*xml);
+
+    // "nan" or "inf" would pass through the parameter's clamp and silence the output for good:
+    // such a value reads as missing, so its parameter takes its default.
+    for (auto child : state)
+        if (child.hasProperty ("value") && ! std::isfinite ((double) child.getProperty ("value")))
+            child.removeProperty ("value", nullptr);
+
+    // The restored values are the whole state: a room change among them must not load its preset over them.
+    restoringState = true;
+    parameters.replaceState (state);
+    restoringState = false;
+    deferredPresetLoad.cancel();
+}
+
+//==============================================================================
+void QuellarRoomAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
+{
+    if (parameterID == ParamID::verbAlgo)
+    {
+        roomChanged ((int) newValue);
+        return;
+    }
+
+    for (const auto& cut : cutBindings)
+        if (parameterID == cut.paramId)
+            handOver.requestCutFrequency (cut.slot, newValue);
+}
+
+void QuellarRoomAudioProcessor::roomChanged (int index)
+{
+    // The framework also reports the first write of an unchanged value.
+    if (currentRoom.exchange (index) == index)
+        return;
+
+    if (restoringState)
+    {
+        handOver.requestReverbRestart();
+        return;
+    }
+
+    // The editor's own choice loads at once; a host's choice loads from the message thread,
+    // where the preset's parameter changes reach the host.
+    if (roomGesture.active && juce::MessageManager::existsAndIsCurrentThread())
+        loadPreset (index);
+    else
+        deferredPresetLoad.request (index);
+}
+
+void QuellarRoomAudioProcessor::setParameterPlain (const char* id, float plainValue)
+{
+    if (auto* parameter = parameters.getParameter (id))
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+}
+
+void QuellarRoomAudioProcessor::loadPreset (int index)
+{
+    // Even a rejected index cuts the running tail.
+    handOver.requestReverbRestart();
+
+    if (index < 0 || index >= (int) RoomPresets.size())
+        return;
+
+    const auto& preset = RoomPresets[(size_t) index];
+    forEachPresetValue (preset, [this] (const char* id, float value) { setParameterPlain (id, value); });
+
+    // Listeners only hear values that changed: unchanged cuts still get their targets.
+    forEachPresetValue (preset, [this] (const char* id, float value)
+                        {
+                            for (const auto& cut : cutBindings)
+                                if (juce::StringRef (id) == juce::StringRef (cut.paramId))
+                                    handOver.requestCutFrequency (cut.slot, value);
+                        });
+
+    // Push every reverb setting again at the next block, even where the values came out unchanged.
+    handOver.requestReverbRestart();
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new QuellarRoomAudioProcessor();
+}

@@ -1,0 +1,57 @@
+# The JUCE configuration every target that compiles JUCE shares: the plug-in, its in-process tests,
+# the hosting tools and tests.
+add_library (quellar_juce_settings INTERFACE)
+target_compile_definitions (quellar_juce_settings INTERFACE
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_USE_OGGVORBIS=0
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0
+    # The chain runs with flush-to-zero on; JUCE's own flushing of small filter states at the end
+    # of each block (in the warmth stage's oversampler) would make the output depend on where
+    # the host splits the audio.
+    JUCE_DSP_ENABLE_SNAP_TO_ZERO=0
+    JUCE_MODAL_LOOPS_PERMITTED=1 # lets tests and tools run the message loop in-process
+    JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
+target_link_libraries (quellar_juce_settings INTERFACE juce::juce_recommended_config_flags)
+
+# Debian's JUCE reads FLAC through the system library, which the tools that read audio files must
+# link; JUCE's own distribution (macOS) carries its FLAC code inside the module.
+add_library (quellar_flac INTERFACE)
+if (NOT APPLE)
+    find_package (PkgConfig REQUIRED)
+    pkg_check_modules (FLAC REQUIRED IMPORTED_TARGET flac)
+    target_link_libraries (quellar_flac INTERFACE PkgConfig::FLAC)
+endif()
+
+# JUCE compiled once for everything that hosts the plug-in (quellar-render, the host-level tests,
+# the page-art tool): these link this library instead of compiling the modules each.
+add_library (quellar_juce_host STATIC)
+target_link_libraries (quellar_juce_host
+    PRIVATE
+        juce::juce_audio_utils
+        juce::juce_dsp
+    PUBLIC
+        quellar_juce_settings
+        quellar_flac
+        ${CMAKE_DL_LIBS})
+target_compile_definitions (quellar_juce_host PUBLIC
+    JUCE_PLUGINHOST_VST3=1
+    JUCE_STANDALONE_APPLICATION=1
+    INTERFACE $<TARGET_PROPERTY:quellar_juce_host,COMPILE_DEFINITIONS>)
+target_include_directories (quellar_juce_host SYSTEM INTERFACE $<TARGET_PROPERTY:quellar_juce_host,INCLUDE_DIRECTORIES>)
+# Debian's JUCE links the system image libraries to the targets its own functions make only.
+if (TARGET juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+    target_link_libraries (quellar_juce_host PUBLIC juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+endif()
+set_target_properties (quellar_juce_host PROPERTIES POSITION_INDEPENDENT_CODE TRUE)
+quellar_quiet_juce_sources (quellar_juce_host)
+
+# In-process tests, benchmarks and the fuzzer link the plug-in's own code, compiled as it ships.
+function (quellar_link_plugin_code target)
+    target_include_directories (${target} SYSTEM PRIVATE "${JUCE_MODULES_DIR}")
+    target_include_directories (${target} PRIVATE $<TARGET_PROPERTY:QuellarRoom,INCLUDE_DIRECTORIES>)
+    target_compile_definitions (${target} PRIVATE $<TARGET_PROPERTY:QuellarRoom,COMPILE_DEFINITIONS>)
+    target_link_libraries (${target} PRIVATE QuellarRoom quellar_warnings)
+endfunction()
