@@ -107,10 +107,11 @@ TEST_P (DampingCrossoverTest, TheBandsSplitAroundTheirCrossovers)
     EXPECT_LE (highBand / lowBand, GetParam().maximumRatio);
 }
 
-// 50 Hz: the high band passes about a quarter; 1 kHz: both pass; 15 kHz: the low band about 0.37.
+// The first-order designs give 0.24 at 50 Hz (the high band's slope), 1.0 at 1 kHz and 3.75 at
+// 15 kHz (the low band's slope); the modulated tank spreads a tone a little.
 INSTANTIATE_TEST_SUITE_P (Tones, DampingCrossoverTest,
-                          testing::Values (CrossoverCase { 50.0, 0.15, 0.35 }, CrossoverCase { 1000.0, 0.9, 1.15 },
-                                           CrossoverCase { 15000.0, 2.0, 3.5 }),
+                          testing::Values (CrossoverCase { 50.0, 0.21, 0.27 }, CrossoverCase { 1000.0, 0.9, 1.1 },
+                                           CrossoverCase { 15000.0, 3.4, 4.1 }),
                           [] (const auto& paramInfo) { return std::to_string ((int) paramInfo.param.hz) + "Hz"; });
 
 TEST (DampingFilters, TopFrequenciesStayStableAtLowRates)
