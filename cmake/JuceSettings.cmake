@@ -16,6 +16,16 @@ target_compile_definitions (quellar_juce_settings INTERFACE
     JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
 target_link_libraries (quellar_juce_settings INTERFACE juce::juce_recommended_config_flags)
 
+# Link-time optimisation of the plug-in's code: JUCE's recommendation, except that GCC runs its
+# partitions in parallel instead of one by one (and saying so on every link).
+add_library (quellar_lto INTERFACE)
+if (CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options (quellar_lto INTERFACE $<$<CONFIG:Release>:-flto=auto>)
+    target_link_options (quellar_lto INTERFACE $<$<CONFIG:Release>:-flto=auto>)
+else()
+    target_link_libraries (quellar_lto INTERFACE juce::juce_recommended_lto_flags)
+endif()
+
 # Debian's JUCE reads FLAC through the system library, which the tools that read audio files must
 # link; JUCE's own distribution (macOS) carries its FLAC code inside the module.
 add_library (quellar_flac INTERFACE)

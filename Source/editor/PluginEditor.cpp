@@ -51,7 +51,7 @@ QuellarRoomAudioProcessorEditor::PagePictures::PagePictures()
 //==============================================================================
 QuellarRoomAudioProcessorEditor::QuellarRoomAudioProcessorEditor (QuellarRoomAudioProcessor& p,
                                                                   juce::AudioProcessorValueTreeState& vts)
-    : juce::AudioProcessorEditor (p), audioProcessor (p), valueTreeState (vts)
+    : juce::AudioProcessorEditor (p), valueTreeState (vts)
 {
     backgroundImage = pictures->front;
     initializeControls();

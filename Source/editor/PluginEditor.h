@@ -60,7 +60,6 @@ private:
     void setUpControl (Control& control, const quellar::layout::ControlSpec& spec);
     void togglePage();
 
-    QuellarRoomAudioProcessor& audioProcessor;
     juce::AudioProcessorValueTreeState& valueTreeState;
     juce::SharedResourcePointer<PagePictures> pictures;
     juce::Image backgroundImage;

@@ -97,26 +97,14 @@ void HostedReverb::configure (int room, const std::vector<ParameterWrite>& write
 bool HostedReverb::showsRoom (int room) const
 {
     using namespace quellar;
-    const auto& preset = RoomPresets[(size_t) room];
-    const std::pair<const char*, float> row[] {
-        { ParamID::roomSize, preset.roomSize },         { ParamID::width, preset.width },
-        { ParamID::decay, preset.decay },               { ParamID::diffusion, preset.diffusion },
-        { ParamID::preDelay, preset.preDelay },         { ParamID::modDepth, preset.modDepth },
-        { ParamID::modRate, preset.modRate },           { ParamID::dampingHiMult, preset.dampingHiMult },
-        { ParamID::dampingLoMult, preset.dampingLoMult }, { ParamID::dampingLoFreq, preset.dampingLoFreq },
-        { ParamID::dampingHiFreq, preset.dampingHiFreq }, { ParamID::inHiCut, preset.inHiCut },
-        { ParamID::inLoCut, preset.inLoCut },           { ParamID::eqHiCut, preset.eqHiCut },
-        { ParamID::eqLoCut, preset.eqLoCut },           { ParamID::earlySend, presetLevel },
-        { ParamID::earlyLvl, presetLevel },             { ParamID::lateLvl, presetLevel },
-    };
-
-    for (const auto& [id, value] : row)
-    {
-        const auto& spec = parameterTable[(size_t) parameterIndex (id)];
-        if (std::abs (plainValue (parameterIndex (id)) - value) > 1.0e-4f * (spec.maximum - spec.minimum))
-            return false;
-    }
-    return true;
+    auto shows = true;
+    forEachPresetValue (RoomPresets[(size_t) room], [&] (const char* id, float value)
+                        {
+                            const auto& spec = parameterTable[(size_t) parameterIndex (id)];
+                            if (std::abs (plainValue (parameterIndex (id)) - value) > 1.0e-4f * (spec.maximum - spec.minimum))
+                                shows = false;
+                        });
+    return shows;
 }
 
 void HostedReverb::prepare()
