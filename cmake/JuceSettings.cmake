@@ -6,7 +6,6 @@ target_compile_definitions (quellar_juce_settings INTERFACE
     JUCE_USE_CURL=0
     JUCE_USE_OGGVORBIS=0
     JUCE_VST3_CAN_REPLACE_VST2=0
-    JUCE_DISPLAY_SPLASH_SCREEN=0
     JUCE_REPORT_APP_USAGE=0
     # The chain runs with flush-to-zero on; JUCE's own flushing of small filter states at the end
     # of each block (in the warmth stage's oversampler) would make the output depend on where
@@ -14,6 +13,10 @@ target_compile_definitions (quellar_juce_settings INTERFACE
     JUCE_DSP_ENABLE_SNAP_TO_ZERO=0
     JUCE_MODAL_LOOPS_PERMITTED=1 # lets tests and tools run the message loop in-process
     JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
+# JUCE 8 has no splash screen and warns about the flag that turned 7's off.
+if (JUCE_VERSION VERSION_LESS 8)
+    target_compile_definitions (quellar_juce_settings INTERFACE JUCE_DISPLAY_SPLASH_SCREEN=0)
+endif()
 target_link_libraries (quellar_juce_settings INTERFACE juce::juce_recommended_config_flags)
 
 # Link-time optimisation of the plug-in's code: JUCE's recommendation, except that GCC runs its
@@ -21,7 +24,8 @@ target_link_libraries (quellar_juce_settings INTERFACE juce::juce_recommended_co
 add_library (quellar_lto INTERFACE)
 if (CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options (quellar_lto INTERFACE $<$<CONFIG:Release>:-flto=auto>)
-    target_link_options (quellar_lto INTERFACE $<$<CONFIG:Release>:-flto=auto>)
+    # The link also compiles the VST3 SDK's string code, whose one false alarm would show on every link.
+    target_link_options (quellar_lto INTERFACE $<$<CONFIG:Release>:-flto=auto -Wno-stringop-overflow>)
 else()
     target_link_libraries (quellar_lto INTERFACE juce::juce_recommended_lto_flags)
 endif()

@@ -1,4 +1,5 @@
 #include "PluginEditor.h"
+#include "ClassicFont.h"
 
 #include <BinaryData.h>
 
@@ -21,15 +22,7 @@ juce::Font makeCaptionFont()
 {
     auto typeface = juce::Typeface::createSystemTypefaceFor (BinaryData::DMSansRegular_ttf,
                                                              (size_t) BinaryData::DMSansRegular_ttfSize);
-    // The captions were laid out with the classic font metrics, which JUCE 8 only gives on request.
-#if JUCE_MAJOR_VERSION >= 8
-    juce::Font font { juce::FontOptions { typeface }.withMetricsKind (juce::TypefaceMetricsKind::legacy) };
-#else
-    juce::Font font { typeface };
-#endif
-    font.setHeight (18.0f);
-    font.setExtraKerningFactor (0.1f);
-    return font;
+    return classicFont (typeface, 18.0f, 0.1f);
 }
 
 /** A single, complete host gesture that moves a parameter to a plain value. */
@@ -51,7 +44,7 @@ QuellarRoomAudioProcessorEditor::PagePictures::PagePictures()
 //==============================================================================
 QuellarRoomAudioProcessorEditor::QuellarRoomAudioProcessorEditor (QuellarRoomAudioProcessor& p,
                                                                   juce::AudioProcessorValueTreeState& vts)
-    : juce::AudioProcessorEditor (p), valueTreeState (vts)
+    : juce::AudioProcessorEditor (p), valueTreeState (vts), labelFont (makeCaptionFont())
 {
     backgroundImage = pictures->front;
     initializeControls();
@@ -217,8 +210,6 @@ void QuellarRoomAudioProcessorEditor::setUpControl (Control& control, const layo
 
 void QuellarRoomAudioProcessorEditor::initializeControls()
 {
-    labelFont = makeCaptionFont();
-
     for (size_t i = 0; i < controls.size(); ++i)
         setUpControl (controls[i], layout::controls[i]);
 

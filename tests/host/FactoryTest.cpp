@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/vst/vsttypes.h>
 
 #include <dlfcn.h>
 #include <array>
@@ -119,7 +120,8 @@ TEST_F (PluginFactoryTest, RegistersExactlyTheComponentAndTheController)
         EXPECT_STREQ (info.vendor, "Brenvale");
         EXPECT_STREQ (info.version, "1.3.0");
         EXPECT_STREQ (info.subCategories, "Fx");
-        EXPECT_STREQ (info.sdkVersion, "VST 3.7.2");
+        // The SDK that came with the JUCE the bundle was built with: "VST 3.7.2" in 7.0.5, "VST 3.7.12" in 8.0.9.
+        EXPECT_STREQ (info.sdkVersion, kVstVersionString);
         EXPECT_EQ (info.classFlags, 0u);
         if (std::string (info.category) == "Audio Module Class")
         {

@@ -44,8 +44,20 @@ struct GoldenCase
     double rate;
     std::vector<Setting> settings;
     std::vector<Event> events;
-    const char* hash;
+    const char* juce7Hash;
+    const char* juce8Hash;
 };
+
+/** JUCE 8's DSP code rounds a few of the filters' sums differently (the demo differs by 9e-8 at
+    most), so each framework version has its own hashes. */
+const char* expectedHash (const GoldenCase& c)
+{
+#if JUCE_MAJOR_VERSION >= 8
+    return c.juce8Hash;
+#else
+    return c.juce7Hash;
+#endif
+}
 
 constexpr int blockSize = 512;
 
@@ -124,15 +136,15 @@ std::string toHex (std::uint64_t value)
 }
 
 const std::vector<GoldenCase> goldenCases {
-    { "DefaultRoom48k", 48000.0, {}, {}, "51bee0631f3e0b05" },
-    { "DefaultRoom44k", 44100.0, {}, {}, "faa72f5bc7fe4a6c" },
-    { "DefaultRoom96k", 96000.0, {}, {}, "5ca9a94b20a13f2a" },
-    { "HalfWetWarmth50", 48000.0, { { "mix", 50.0f }, { "colorWarmth", 50.0f } }, {}, "f070a809032ec1b6" },
-    { "Warmth100Air", 48000.0, { { "colorWarmth", 100.0f }, { "colorAir", 80.0f } }, {}, "3aa3e634becdb34a" },
-    { "FocusAndGains44k", 44100.0, { { "focusStrength", 70.0f }, { "focusRecovery", 300.0f }, { "inputGain", 6.0f }, { "outputGain", -3.0f } }, {}, "e2453782fd54ed98" },
-    { "DarkChamberL96k", 96000.0, {}, { { 0, Event::loadRoom, nullptr, 14.0f } }, "58ce59808df81831" },
-    { "VocalRoomSWide", 48000.0, { { "width", 30.0f } }, { { 0, Event::loadRoom, nullptr, 18.0f } }, "9844965f6f709938" },
-    { "DenseRoomLDeepModulation", 44100.0, { { "modDepth", 100.0f }, { "modRate", 3.0f } }, { { 0, Event::loadRoom, nullptr, 17.0f } }, "3a6eee36f386b198" },
+    { "DefaultRoom48k", 48000.0, {}, {}, "51bee0631f3e0b05", "f146f76a901437ff" },
+    { "DefaultRoom44k", 44100.0, {}, {}, "faa72f5bc7fe4a6c", "f5109c7031ad9cb4" },
+    { "DefaultRoom96k", 96000.0, {}, {}, "5ca9a94b20a13f2a", "866a91b8c8a7ec8f" },
+    { "HalfWetWarmth50", 48000.0, { { "mix", 50.0f }, { "colorWarmth", 50.0f } }, {}, "f070a809032ec1b6", "fe92fa64d16a6889" },
+    { "Warmth100Air", 48000.0, { { "colorWarmth", 100.0f }, { "colorAir", 80.0f } }, {}, "3aa3e634becdb34a", "d62016b3950b8684" },
+    { "FocusAndGains44k", 44100.0, { { "focusStrength", 70.0f }, { "focusRecovery", 300.0f }, { "inputGain", 6.0f }, { "outputGain", -3.0f } }, {}, "e2453782fd54ed98", "ec9c7d9afbe3d8ba" },
+    { "DarkChamberL96k", 96000.0, {}, { { 0, Event::loadRoom, nullptr, 14.0f } }, "58ce59808df81831", "58ce59808df81831" },
+    { "VocalRoomSWide", 48000.0, { { "width", 30.0f } }, { { 0, Event::loadRoom, nullptr, 18.0f } }, "9844965f6f709938", "9844965f6f709938" },
+    { "DenseRoomLDeepModulation", 44100.0, { { "modDepth", 100.0f }, { "modRate", 3.0f } }, { { 0, Event::loadRoom, nullptr, 17.0f } }, "3a6eee36f386b198", "3a6eee36f386b198" },
     { "MovesMidStream", 48000.0, { { "mix", 60.0f } },
       { { 12000, Event::setParameter, "preDelay", 120.0f },
         { 20000, Event::setParameter, "inLoCut", 400.0f },
@@ -140,10 +152,10 @@ const std::vector<GoldenCase> goldenCases {
         { 30000, Event::setParameter, "colorAir", 100.0f },
         { 36000, Event::setParameter, "decay", 4.0f },
         { 40000, Event::setParameter, "dampingHiMult", 0.9f } },
-      "6310e509148dedcb" },
-    { "RoomChangeMidStream", 48000.0, {}, { { 30000, Event::loadRoom, nullptr, 5.0f } }, "7f1a993114d2b029" },
-    { "SizeChangeMidStream96k", 96000.0, {}, { { 50000, Event::setParameter, "roomSize", 90.0f } }, "c64455f8555c4bf5" },
-    { "NaNBlock", 48000.0, { { "colorWarmth", 30.0f } }, { { 10240, Event::nanBlock } }, "b28d4837353ad977" },
+      "6310e509148dedcb", "632ad62b277ad8c3" },
+    { "RoomChangeMidStream", 48000.0, {}, { { 30000, Event::loadRoom, nullptr, 5.0f } }, "7f1a993114d2b029", "9cfab7a801b61f79" },
+    { "SizeChangeMidStream96k", 96000.0, {}, { { 50000, Event::setParameter, "roomSize", 90.0f } }, "c64455f8555c4bf5", "abd9aa737cc16a94" },
+    { "NaNBlock", 48000.0, { { "colorWarmth", 30.0f } }, { { 10240, Event::nanBlock } }, "b28d4837353ad977", "93c55de552870ce0" },
 };
 
 class GoldenRender : public testing::TestWithParam<GoldenCase>
@@ -161,7 +173,7 @@ TEST_P (GoldenRender, OutputHashIsUnchanged)
         std::printf ("golden %s %s\n", c.name, hash.c_str());
         return;
     }
-    EXPECT_EQ (hash, c.hash) << c.name;
+    EXPECT_EQ (hash, expectedHash (c)) << c.name;
 }
 
 TEST (GoldenRender, SameCaseTwiceGivesTheSameHash)

@@ -104,7 +104,7 @@ TEST_P (RenderMatchesProcessor, SameSamplesAsTheProcessorWithTheSameSettings)
 }
 
 INSTANTIATE_TEST_SUITE_P (MonoAndStereoIn, RenderMatchesProcessor, testing::Values (1, 2),
-                          [] (const testing::TestParamInfo<int>& paramInfo) { return paramInfo.param == 1 ? "MonoIn" : "StereoIn"; });
+                          [] (const testing::TestParamInfo<int>& row) { return row.param == 1 ? "MonoIn" : "StereoIn"; });
 
 TEST (RenderTail, AGivenTailReplacesTheReportedOne)
 {

@@ -1,51 +1,104 @@
 #pragma once
 
+#include "AudioWriter.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
+#include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <vector>
+
+extern char** environ;
 
 /** Runs the built quellar-render as a user would, and reads and writes the files it works on. */
 namespace rendertest
 {
 struct ToolRun
 {
-    int exitCode = -1; // negative: ended by that signal (a crash)
-    std::string out, err;
+    int exitCode = -1;         // negative: ended by that signal (a crash)
+    std::string out, err;      // `out` stays empty when standard output went to a file
+    long peakMemoryKb = 0;     // the child's own peak resident memory
 };
 
-inline std::string shellQuoted (const std::string& text)
+/** Where the tool's standard streams go besides the captured ones. */
+struct ToolStreams
 {
-    std::string quoted = "'";
-    for (const auto c : text)
-        quoted += c == '\'' ? std::string ("'\\''") : std::string (1, c);
-    return quoted + "'";
+    juce::File standardInput;  // default: nothing (/dev/null)
+    juce::File standardOutput; // default: captured into ToolRun::out
+};
+
+/** A started tool: wait for it with `finishTool`. */
+struct StartedTool
+{
+    pid_t pid = -1;
+    juce::File outFile, errFile;
+    bool outCaptured = true;
+};
+
+/** Starts quellar-render with `arguments` in `folder`; stdout and stderr go to files. */
+inline StartedTool startTool (const std::vector<std::string>& arguments, const juce::File& folder, const ToolStreams& streams = {})
+{
+    StartedTool tool;
+    tool.outCaptured = streams.standardOutput == juce::File();
+    tool.outFile = tool.outCaptured ? juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quellar_stdout", ".txt")
+                                    : streams.standardOutput;
+    tool.errFile = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quellar_stderr", ".txt");
+
+    const std::string inPath = streams.standardInput == juce::File() ? "/dev/null" : streams.standardInput.getFullPathName().toStdString();
+    const auto outPath = tool.outFile.getFullPathName().toStdString(), errPath = tool.errFile.getFullPathName().toStdString();
+    const auto folderPath = folder.getFullPathName().toStdString();
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addchdir_np (&actions, folderPath.c_str());
+    posix_spawn_file_actions_addopen (&actions, 0, inPath.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen (&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen (&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+
+    std::string executable = QUELLAR_RENDER_EXECUTABLE;
+    std::vector<std::string> argumentCopies (arguments);
+    std::vector<char*> argv { executable.data() };
+    for (auto& argument : argumentCopies)
+        argv.push_back (argument.data());
+    argv.push_back (nullptr);
+
+    if (posix_spawn (&tool.pid, executable.c_str(), &actions, nullptr, argv.data(), environ) != 0)
+        tool.pid = -1;
+    posix_spawn_file_actions_destroy (&actions);
+    return tool;
+}
+
+/** Waits for a started tool and collects what it printed. */
+inline ToolRun finishTool (const StartedTool& tool)
+{
+    ToolRun run;
+    int status = 0;
+    rusage usage {};
+    if (tool.pid > 0 && wait4 (tool.pid, &status, 0, &usage) == tool.pid)
+    {
+        run.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -WTERMSIG (status);
+        run.peakMemoryKb = usage.ru_maxrss;
+    }
+    if (tool.outCaptured)
+    {
+        run.out = tool.outFile.loadFileAsString().toStdString();
+        tool.outFile.deleteFile();
+    }
+    run.err = tool.errFile.loadFileAsString().toStdString();
+    tool.errFile.deleteFile();
+    return run;
 }
 
 /** Runs quellar-render with `arguments` in `folder`, capturing both output streams. */
-inline ToolRun runTool (const std::vector<std::string>& arguments, const juce::File& folder)
+inline ToolRun runTool (const std::vector<std::string>& arguments, const juce::File& folder, const ToolStreams& streams = {})
 {
-    const auto outFile = folder.getNonexistentChildFile ("stdout", ".txt");
-    const auto errFile = folder.getNonexistentChildFile ("stderr", ".txt");
-
-    std::string command = "cd " + shellQuoted (folder.getFullPathName().toStdString()) + " && " + shellQuoted (QUELLAR_RENDER_EXECUTABLE);
-    for (const auto& argument : arguments)
-        command += " " + shellQuoted (argument);
-    command += " >" + shellQuoted (outFile.getFullPathName().toStdString()) + " 2>" + shellQuoted (errFile.getFullPathName().toStdString());
-
-    const auto status = std::system (command.c_str());
-
-    ToolRun run;
-    run.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -WTERMSIG (status);
-    run.out = outFile.loadFileAsString().toStdString();
-    run.err = errFile.loadFileAsString().toStdString();
-    outFile.deleteFile();
-    errFile.deleteFile();
-    return run;
+    return finishTool (startTool (arguments, folder, streams));
 }
 
 /** Writes a 32-bit float WAV, so the samples arrive exactly. */
@@ -53,12 +106,9 @@ inline void writeWav (const juce::File& file, const juce::AudioBuffer<float>& au
 {
     file.deleteFile();
     juce::WavAudioFormat wav;
-    auto stream = std::make_unique<juce::FileOutputStream> (file);
-    ASSERT_TRUE (stream->openedOk());
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream.get(), sampleRate, (unsigned int) audio.getNumChannels(), 32, {}, 0));
+    std::unique_ptr<juce::OutputStream> stream = std::make_unique<juce::FileOutputStream> (file);
+    auto writer = createAudioWriter (wav, stream, sampleRate, audio.getNumChannels(), 32);
     ASSERT_NE (writer, nullptr);
-    stream.release();
     ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
 }
 
@@ -81,6 +131,43 @@ inline WavFile readWav (const juce::File& file)
     result.audio.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
     reader->read (&result.audio, 0, (int) reader->lengthInSamples, 0, true, true);
     return result;
+}
+
+/** Any file the tool writes (WAV, AIFF, FLAC), read whole. */
+inline WavFile readAudio (const juce::File& file)
+{
+    WavFile result;
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    if (reader == nullptr || reader->lengthInSamples > 100'000'000)
+        return result;
+    result.sampleRate = reader->sampleRate;
+    result.bitsPerSample = reader->bitsPerSample;
+    result.audio.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&result.audio, 0, (int) reader->lengthInSamples, 0, true, true);
+    return result;
+}
+
+/** The bytes of a canonical 16-bit PCM WAV header that claims `dataBytes` of samples, followed
+    by `presentBytes` of silence: damaged files made to order. */
+inline juce::MemoryBlock makePcmWav (juce::uint32 sampleRate, int numChannels, juce::uint32 dataBytes, size_t presentBytes)
+{
+    juce::MemoryOutputStream out;
+    out.write ("RIFF", 4);
+    out.writeInt ((int) (36 + dataBytes));
+    out.write ("WAVEfmt ", 8);
+    out.writeInt (16);
+    out.writeShort (1);
+    out.writeShort ((short) numChannels);
+    out.writeInt ((int) sampleRate);
+    out.writeInt ((int) (sampleRate * (juce::uint32) numChannels * 2));
+    out.writeShort ((short) (numChannels * 2));
+    out.writeShort (16);
+    out.write ("data", 4);
+    out.writeInt ((int) dataBytes);
+    out.writeRepeatedByte (0, presentBytes);
+    return out.getMemoryBlock();
 }
 
 /** A fresh folder under the system's temporary folder, removed with everything in it. */

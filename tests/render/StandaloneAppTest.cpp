@@ -1,4 +1,6 @@
 // The Standalone app starts on the test display, shows its window and quits cleanly when closed.
+#include "WindowManagerAtoms.h"
+
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
@@ -7,6 +9,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <optional>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -17,15 +20,6 @@ extern char** environ;
 
 namespace
 {
-/** The window-manager atoms JUCE only looks up (never creates): a bare Xvfb has none of them and
-    JUCE then sends atom 0 and dies with BadAtom. Created on this connection, they last while it is open. */
-constexpr const char* windowManagerAtoms[] {
-    "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE", "WM_STATE", "_NET_WM_PING",
-    "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_COMBO", "_NET_WM_STATE",
-    "_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_FULLSCREEN", "_NET_FRAME_EXTENTS", "_NET_WORKAREA",
-    "_NET_WM_ALLOWED_ACTIONS", "_MOTIF_WM_HINTS", "_WIN_HINTS", "KWM_WIN_DECORATION", "_KDE_NET_WM_WINDOW_TYPE_OVERRIDE",
-};
-
 /** The mapped top-level window that process `pid` has put on `display`, if any. */
 std::optional<Window> findWindowOf (Display* display, Window parent, pid_t pid, Atom pidAtom)
 {
@@ -72,6 +66,33 @@ void sendClose (Display* display, Window window)
     XFlush (display);
 }
 
+/** Starts the app with its settings in `home` (not the user's), standard error into `errors`,
+    and without DISPLAY when `withDisplay` is false. */
+pid_t startApp (const juce::File& home, const juce::File& errors, bool withDisplay)
+{
+    const auto homeVariable = ("HOME=" + home.getFullPathName()).toStdString();
+    std::vector<std::string> environment { homeVariable };
+    for (auto** variable = environ; *variable != nullptr; ++variable)
+        if (std::strncmp (*variable, "HOME=", 5) != 0 && (withDisplay || std::strncmp (*variable, "DISPLAY=", 8) != 0))
+            environment.emplace_back (*variable);
+    std::vector<char*> environmentPointers;
+    for (auto& variable : environment)
+        environmentPointers.push_back (variable.data());
+    environmentPointers.push_back (nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, 2, errors.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+
+    std::string executable = QUELLAR_STANDALONE_EXECUTABLE;
+    char* arguments[] { executable.data(), nullptr };
+    pid_t pid = 0;
+    if (posix_spawn (&pid, executable.c_str(), &actions, nullptr, arguments, environmentPointers.data()) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy (&actions);
+    return pid;
+}
+
 /** The child's wait status once it has ended within `seconds`, else nothing. */
 std::optional<int> waitForExit (pid_t pid, double seconds)
 {
@@ -92,27 +113,13 @@ TEST (StandaloneApp, OpensItsWindowAndQuitsCleanlyWhenClosed)
     if (display == nullptr)
         GTEST_SKIP() << "no X display: run under xvfb-run";
 
-    for (const auto* name : windowManagerAtoms)
-        XInternAtom (display, name, False);
-    XSync (display, False);
+    quellar::test::internWindowManagerAtoms (display);
 
-    // Its settings go into a scratch home, not the user's.
     const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quellar_standalone_home", "", false);
     home.createDirectory();
-    const auto homeVariable = ("HOME=" + home.getFullPathName()).toStdString();
-    std::vector<std::string> environment { homeVariable };
-    for (auto** variable = environ; *variable != nullptr; ++variable)
-        if (std::strncmp (*variable, "HOME=", 5) != 0)
-            environment.emplace_back (*variable);
-    std::vector<char*> environmentPointers;
-    for (auto& variable : environment)
-        environmentPointers.push_back (variable.data());
-    environmentPointers.push_back (nullptr);
-
-    std::string executable = QUELLAR_STANDALONE_EXECUTABLE;
-    char* arguments[] { executable.data(), nullptr };
-    pid_t pid = 0;
-    ASSERT_EQ (posix_spawn (&pid, executable.c_str(), nullptr, nullptr, arguments, environmentPointers.data()), 0);
+    const auto errors = home.getChildFile ("stderr.txt");
+    const auto pid = startApp (home, errors, true);
+    ASSERT_GT (pid, 0);
 
     const auto pidAtom = XInternAtom (display, "_NET_WM_PID", False);
     std::optional<Window> window;
@@ -132,8 +139,14 @@ TEST (StandaloneApp, OpensItsWindowAndQuitsCleanlyWhenClosed)
         FAIL() << "no window from the app within 30 s";
     }
 
-    sendClose (display, *window);
-    auto status = waitForExit (pid, 20.0);
+    // JUCE 8 loses a close that arrives while the window is still settling, so the close is
+    // asked again each second, as a user would click again.
+    std::optional<int> status;
+    for (int attempt = 0; attempt < 20 && ! status; ++attempt)
+    {
+        sendClose (display, *window);
+        status = waitForExit (pid, 1.0);
+    }
     if (! status)
     {
         kill (pid, SIGKILL);
@@ -148,9 +161,36 @@ TEST (StandaloneApp, OpensItsWindowAndQuitsCleanlyWhenClosed)
     {
         EXPECT_EQ (WEXITSTATUS (*status), 0);
     }
+    // The test machine runs no JACK server: libjack's failure to connect is not the user's business.
+    EXPECT_FALSE (errors.loadFileAsString().containsIgnoreCase ("jack")) << errors.loadFileAsString();
 
     XCloseDisplay (display);
     home.deleteRecursively();
+}
+
+TEST (StandaloneApp, WithoutADisplayItSaysSoInOneLineAndFails)
+{
+    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quellar_standalone_home", "", false);
+    home.createDirectory();
+    const auto errors = home.getChildFile ("stderr.txt");
+
+    const auto pid = startApp (home, errors, false);
+    ASSERT_GT (pid, 0);
+    const auto status = waitForExit (pid, 20.0);
+    if (! status)
+    {
+        kill (pid, SIGKILL);
+        waitpid (pid, nullptr, 0);
+    }
+    const auto message = errors.loadFileAsString();
+    home.deleteRecursively();
+
+    ASSERT_TRUE (status.has_value()) << "the app kept running without a display";
+    ASSERT_TRUE (WIFEXITED (*status)) << "ended by signal " << WTERMSIG (*status);
+    EXPECT_NE (WEXITSTATUS (*status), 0);
+    EXPECT_EQ (message.removeCharacters ("\n").length() + 1, message.length()) << "one line: " << message;
+    EXPECT_TRUE (message.startsWith ("quellar-room: ")) << message;
+    EXPECT_TRUE (message.contains ("display")) << message;
 }
 
 #endif

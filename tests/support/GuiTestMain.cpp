@@ -7,6 +7,7 @@
 int main (int argc, char** argv)
 {
     quellar::test::keepWindowManagerAtoms();
+    quellar::test::reportXErrorsAndCarryOn();
     int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI juceInitialiser;

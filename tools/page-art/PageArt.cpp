@@ -1,5 +1,6 @@
 // Draws the editor's page pictures (1600 x 800, twice the window size) around the editor's own
 // layout numbers, so every control lands on the artwork made for it.
+#include "ClassicFont.h"
 #include "EditorLayout.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -20,13 +21,7 @@ struct Fonts
 {
     juce::Typeface::Ptr typeface;
 
-    juce::Font make (float height, float kerning = 0.0f) const
-    {
-        juce::Font font { typeface };
-        font.setHeight (height);
-        font.setExtraKerningFactor (kerning);
-        return font;
-    }
+    juce::Font make (float height, float kerning = 0.0f) const { return classicFont (typeface, height, kerning); }
 };
 
 //==============================================================================

@@ -22,7 +22,12 @@ namespace Palette
 
 juce::Font font (float height, bool bold = false)
 {
-    return juce::Font (juce::Font::getDefaultSansSerifFontName(), height, bold ? juce::Font::bold : juce::Font::plain);
+    const auto style = bold ? juce::Font::bold : juce::Font::plain;
+#if JUCE_MAJOR_VERSION >= 8
+    return juce::Font { juce::FontOptions { juce::Font::getDefaultSansSerifFontName(), height, style } };
+#else
+    return juce::Font (juce::Font::getDefaultSansSerifFontName(), height, style);
+#endif
 }
 
 /** A linear or logarithmic value range mapped onto a span of pixels. */

@@ -1,18 +1,13 @@
 #pragma once
 
+#include "AudioOutput.h"
+#include "Errors.h"
 #include "Parameters.h"
 
 #include <juce_core/juce_core.h>
 
 #include <optional>
-#include <stdexcept>
 #include <vector>
-
-/** A mistake on the command line: its message is the one-line error shown to the user. */
-struct UsageError : std::runtime_error
-{
-    using std::runtime_error::runtime_error;
-};
 
 /** A `--set` value, checked against the parameter table and clamped to the parameter's range. */
 struct ParameterWrite
@@ -25,26 +20,44 @@ struct ParameterWrite
 /** Everything the command line asks for, checked: names exist, numbers are numbers. */
 struct RenderOptions
 {
-    juce::File input, output;  // both empty unless a file is rendered
-    juce::File demoDirectory;  // set for --demo
-    juce::File analysisImage;  // set for --analyse
-    juce::File plugin;         // empty: the default bundle
-    int room = -1;             // factory room index, -1 keeps the plug-in's default room
+    enum class Action
+    {
+        renderFile,  // IN OUT
+        renderBatch, // IN... --out-dir DIR
+        demo,
+        analysis,    // --analyse PNG alone
+        listRooms,
+        listParameters,
+        printText    // --help, --version: `text`
+    };
+
+    Action action = Action::renderFile;
+    juce::String text;
+
+    juce::StringArray inputs;    // as given; "-" is standard input
+    juce::String output;         // as given; "-" is standard output
+    juce::File outDirectory;     // --out-dir
+    int jobs = 1;
+    juce::File demoDirectory;
+    juce::String analysisImage;  // --analyse, as given; empty when not asked for
+    juce::File plugin;           // empty: the default bundle
+    int room = -1;               // factory room index, -1 keeps the plug-in's default room
     std::vector<ParameterWrite> writes;
     juce::StringArray overrides; // the --set arguments as given, for titles
     juce::StringArray warnings;  // clamped values
     int blockSize = 512;
     std::optional<double> tailSeconds;
-    bool floatOutput = false;
+    SampleFormat sampleFormat;
+    bool force = false;          // --analyse may replace a file that is not a PNG
+    bool allowTruncated = false;
     bool quiet = false;
-    bool showHelp = false;
 };
 
 /** Parses the arguments after the program name; throws UsageError. */
-RenderOptions parseCommandLine (const juce::StringArray& arguments);
+RenderOptions parseCommandLine (const std::vector<std::string>& arguments);
 
-/** The --help text. */
-juce::String usageText();
+/** The arguments that make a child process render `input` to `output` with these settings. */
+std::vector<std::string> childArguments (const RenderOptions& options, const juce::String& input, const juce::String& output);
 
 /** Where the parameter `id` sits in the table, which is also the host's order. */
 int parameterIndex (const char* id);

@@ -119,30 +119,58 @@ int HostedReverb::reportedTailSamples() const
     return juce::roundToInt (plugin->getTailLengthSeconds() * sampleRate);
 }
 
-juce::AudioBuffer<float> HostedReverb::render (const juce::AudioBuffer<float>& input, int tailSamples, ProgressBar& progress)
+HostedReverb::Result HostedReverb::render (AudioInput& input, juce::int64 tailSamples, AudioOutput& output, ProgressBar& progress)
 {
-    const auto total = input.getNumSamples() + tailSamples;
-    juce::AudioBuffer<float> audio (2, total);
-    audio.clear();
-    for (int channel = 0; channel < juce::jmin (2, input.getNumChannels()); ++channel)
-        audio.copyFrom (channel, 0, input, channel, 0, input.getNumSamples());
-
     // The late reverb's modulation noise comes from the process-wide std::rand: seeding it here
     // makes every render of the same input and settings come out the same.
     std::srand (1);
 
-    juce::MidiBuffer midi;
-    for (int start = 0; start < total; start += blockSize)
+    const auto total = [&]() -> std::optional<juce::int64>
     {
-        const auto length = juce::jmin (blockSize, total - start);
-        juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), 2, start, length);
-        plugin->processBlock (block, midi);
-        progress.update ((double) (start + length) / total);
-    }
-    progress.finish();
+        if (input.numFrames)
+            return *input.numFrames + tailSamples;
+        return {};
+    };
 
+    // Blocks fall where they would in one long buffer: full blocks, from the input while it
+    // lasts and then from the tail, and a shorter one only at the very end.
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer midi;
+    Result result;
+    auto inputEnded = false;
+    auto tailLeft = tailSamples;
+    for (;;)
+    {
+        block.clear();
+        const auto fromInput = inputEnded ? 0 : input.read (block, blockSize);
+        inputEnded = inputEnded || fromInput < blockSize;
+        const auto fromTail = (int) juce::jmin<juce::int64> (blockSize - fromInput, tailLeft);
+        tailLeft -= fromTail;
+
+        const auto length = fromInput + fromTail;
+        if (length == 0)
+            break;
+
+        juce::AudioBuffer<float> processed (block.getArrayOfWritePointers(), 2, 0, length);
+        plugin->processBlock (processed, midi);
+
+        for (int channel = 0; channel < 2; ++channel)
+            for (const auto* sample = processed.getReadPointer (channel); sample != processed.getReadPointer (channel) + length; ++sample)
+            {
+                const auto magnitude = std::abs (*sample);
+                result.peak = juce::jmax (result.peak, magnitude);
+                result.samplesOverFullScale += magnitude > 1.0f ? 1 : 0;
+            }
+
+        output.write (processed, length);
+        result.framesWritten += length;
+        progress.update (result.framesWritten, total());
+    }
+
+    output.finish();
+    progress.finish (result.framesWritten, sampleRate);
     plugin->releaseResources();
-    return audio;
+    return result;
 }
 
 float HostedReverb::plainValue (int hostIndex) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AudioInput.h"
+#include "AudioOutput.h"
 #include "CommandLine.h"
 #include "ProgressBar.h"
 
@@ -22,8 +24,17 @@ public:
     /** The tail the plug-in reports, in samples at the render rate. */
     int reportedTailSamples() const;
 
-    /** `input` followed by `tailSamples` of silence through the plug-in: a stereo buffer. */
-    juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& input, int tailSamples, ProgressBar& progress);
+    /** What a render wrote, and how loud it got. */
+    struct Result
+    {
+        juce::int64 framesWritten = 0;
+        juce::int64 samplesOverFullScale = 0; // |x| > 1: clipped by an integer format
+        float peak = 0.0f;
+    };
+
+    /** `input` followed by `tailSamples` of silence through the plug-in into `output`, one block
+        at a time: memory stays the same for any length. */
+    Result render (AudioInput& input, juce::int64 tailSamples, AudioOutput& output, ProgressBar& progress);
 
     /** A parameter's current plain value, by its place in the parameter table. */
     float plainValue (int hostIndex) const;

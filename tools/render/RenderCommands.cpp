@@ -1,9 +1,12 @@
 #include "RenderCommands.h"
 #include "AnalysisPlot.h"
-#include "AudioFiles.h"
+#include "AudioInput.h"
+#include "AudioOutput.h"
 #include "DemoSignal.h"
 #include "HostedReverb.h"
+#include "Messages.h"
 #include "PluginLocation.h"
+#include "PngOutput.h"
 
 #include <iostream>
 
@@ -20,17 +23,53 @@ std::unique_ptr<HostedReverb> loadReverb (const RenderOptions& options, double s
     return reverb;
 }
 
-int tailSamplesFor (const RenderOptions& options, const HostedReverb& reverb, double sampleRate)
+juce::int64 tailSamplesFor (const RenderOptions& options, const HostedReverb& reverb, double sampleRate)
 {
-    return options.tailSeconds ? juce::roundToInt (*options.tailSeconds * sampleRate) : reverb.reportedTailSamples();
+    return options.tailSeconds ? (juce::int64) std::llround (*options.tailSeconds * sampleRate) : reverb.reportedTailSamples();
 }
 
-juce::String describe (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate, int tailSamples,
-                       bool floatSamples)
+/** Where "wrote ..." goes: standard output, unless the audio itself does. */
+std::ostream& reportStream (const OutputTarget& target) { return target.toStandardOutput ? std::cerr : std::cout; }
+
+void reportWritten (const OutputTarget& target, const SampleFormat& format, double sampleRate, juce::int64 frames, juce::int64 tailSamples)
 {
-    return file.getFullPathName() + " (" + juce::String (audio.getNumChannels()) + " ch, " + juce::String (sampleRate, 0) + " Hz, "
-           + (floatSamples ? "32-bit float" : "24-bit") + ", " + juce::String (audio.getNumSamples() / sampleRate, 2) + " s including "
-           + juce::String (tailSamples / sampleRate, 2) + " s of tail)";
+    const auto name = target.toStandardOutput ? juce::String ("standard output") : juce::String (target.path.string());
+    reportStream (target) << "wrote " << name << " (2 ch, " << juce::String (sampleRate, 0) << " Hz, " << format.describe() << ", "
+                          << describeLength (frames, sampleRate) << " including " << describeLength (tailSamples, sampleRate) << " of tail)"
+                          << std::endl;
+}
+
+/** Integer formats clip what passes full scale: say how much, and what avoids it. */
+void warnIfClipped (const HostedReverb::Result& result, const OutputTarget& target, const SampleFormat& format, const HostedReverb& reverb)
+{
+    if (! format.clips() || result.samplesOverFullScale == 0)
+        return;
+
+    const auto peakDb = juce::Decibels::gainToDecibels (result.peak);
+    const auto outputGain = reverb.plainValue (parameterIndex (quellar::ParamID::outputGain));
+    const auto suggestedGain = juce::jmax (-24.0f, outputGain - std::ceil (peakDb));
+    printWarning ("'" + target.name + "': " + juce::String (result.samplesOverFullScale) + " samples clipped at " + format.describe()
+                  + " (peak " + juce::String (result.peak, 2) + ", +" + juce::String (peakDb, 1) + " dBFS); use --float, or lower the level with --set outputGain="
+                  + juce::String (suggestedGain, 0));
+}
+
+/** The analysis picture's target, checked: a PNG name, no input or audio output of this run,
+    and no existing file that is not a PNG unless --force. */
+OutputTarget checkedPictureTarget (const RenderOptions& options, const juce::StringArray& inputs, const OutputTarget* audioOutput)
+{
+    const auto& name = options.analysisImage;
+    if (! name.endsWithIgnoreCase (".png"))
+        throw UsageError (("--analyse '" + name + "': the picture is a PNG; give a name ending in .png").toStdString());
+
+    auto target = resolveOutput (name);
+    for (const auto& input : inputs)
+        if (isSameFile (target, input))
+            throw UsageError (("--analyse '" + name + "' is the input file").toStdString());
+    if (audioOutput != nullptr && isSameFile (target, audioOutput->name))
+        throw UsageError ("--analyse would write over the audio output");
+    if (target.exists && ! options.force && ! startsLikePng (target.path))
+        throw UsageError (("--analyse '" + name + "' exists and is not a PNG picture; --force replaces it").toStdString());
+    return target;
 }
 
 /** The values that shape the decay, as the plug-in reports them, for the picture's subtitle. */
@@ -49,67 +88,22 @@ juce::String settingsLine (const HostedReverb& reverb, const RenderOptions& opti
         line << dot << "set " << options.overrides.joinIntoString (" ");
     return line;
 }
-} // namespace
-
-void renderFile (const RenderOptions& options)
+void writeAnalysis (const RenderOptions& options, double sampleRate, const OutputTarget& image, std::ostream& report)
 {
-    const auto input = readAudioFile (options.input);
-    checkWritable (options.output);
-    if (options.analysisImage != juce::File())
-        checkWritable (options.analysisImage);
-
-    auto reverb = loadReverb (options, input.sampleRate, input.samples.getNumChannels());
-    const auto tailSamples = tailSamplesFor (options, *reverb, input.sampleRate);
-
-    ProgressBar progress ("Rendering " + options.output.getFileName(), ! options.quiet);
-    const auto wet = reverb->render (input.samples, tailSamples, progress);
-    writeWav (options.output, wet, input.sampleRate, options.floatOutput);
-    std::cout << "wrote " << describe (options.output, wet, input.sampleRate, tailSamples, options.floatOutput) << std::endl;
-
-    if (options.analysisImage != juce::File())
-        renderAnalysis (options, input.sampleRate, options.analysisImage);
-}
-
-void renderDemo (const RenderOptions& options)
-{
-    // Loaded before anything is written: a bundle that fails leaves everything as it was.
-    auto reverb = loadReverb (options, demoSampleRate, 2);
-
-    const auto& folder = options.demoDirectory;
-    if (folder.createDirectory().failed())
-        throw std::runtime_error (("cannot create the folder '" + folder.getFullPathName() + "'").toStdString());
-
-    const auto dryFile = folder.getChildFile ("dry.wav");
-    const auto wetFile = folder.getChildFile ("wet.wav");
-    for (const auto& file : { dryFile, wetFile, folder.getChildFile ("analysis.png") })
-        checkWritable (file);
-    const auto dry = makeDemoSignal (demoSampleRate);
-    const auto tailSamples = tailSamplesFor (options, *reverb, demoSampleRate);
-
-    ProgressBar progress ("Rendering the demo", ! options.quiet);
-    const auto wet = reverb->render (dry, tailSamples, progress);
-
-    writeWav (dryFile, dry, demoSampleRate, options.floatOutput);
-    std::cout << "wrote " << describe (dryFile, dry, demoSampleRate, 0, options.floatOutput) << std::endl;
-    writeWav (wetFile, wet, demoSampleRate, options.floatOutput);
-    std::cout << "wrote " << describe (wetFile, wet, demoSampleRate, tailSamples, options.floatOutput) << std::endl;
-
-    renderAnalysis (options, demoSampleRate, folder.getChildFile ("analysis.png"));
-}
-
-void renderAnalysis (const RenderOptions& options, double sampleRate, const juce::File& image)
-{
-    checkWritable (image);
     auto reverb = loadReverb (options, sampleRate, 2);
 
     // At least a second, so even the shortest room shows its whole decay.
-    const auto tailSamples = juce::jmax (reverb->reportedTailSamples(), (int) sampleRate);
+    const auto tailSamples = juce::jmax<juce::int64> (reverb->reportedTailSamples(), (juce::int64) sampleRate);
     juce::AudioBuffer<float> impulse (2, 1);
     impulse.setSample (0, 0, 1.0f);
     impulse.setSample (1, 0, 1.0f);
 
+    juce::AudioBuffer<float> response;
+    const auto input = makeBufferInput (impulse, sampleRate, "impulse");
+    const auto output = makeBufferOutput (response);
     ProgressBar progress ("Rendering the impulse", ! options.quiet);
-    const auto response = reverb->render (impulse, tailSamples, progress);
+    reverb->render (*input, tailSamples, *output, progress);
+
     const auto decay = analyseDecay (response, sampleRate);
     const auto spectrogram = computeSpectrogram (response, response.getNumSamples(), sampleRate);
 
@@ -122,7 +116,76 @@ void renderAnalysis (const RenderOptions& options, double sampleRate, const juce
     picture.settings = settingsLine (*reverb, options, sampleRate);
     writePng (image, drawAnalysis (picture));
 
-    std::cout << "T60 " << (decay.t60 > 0.0 ? juce::String (decay.t60, 3) + " s" : juce::String ("not measurable"))
+    report << "T60 " << (decay.t60 > 0.0 ? juce::String (decay.t60, 3) + " s" : juce::String ("not measurable"))
               << " (Schroeder decay, line fitted from -5 to -35 dB)" << std::endl;
-    std::cout << "wrote " << image.getFullPathName() << std::endl;
+    report << "wrote " << image.path.string() << std::endl;
+}
+
+} // namespace
+
+void renderFile (const RenderOptions& options)
+{
+    const auto& inputName = options.inputs[0];
+    const auto target = resolveOutput (options.output); // a device or a folder is named as such, whatever its extension
+    audioFileKindFor (options.output, options.sampleFormat);
+    if (isSameFile (target, inputName))
+        throw UsageError (("output '" + options.output + "' is the input file").toStdString());
+    std::optional<OutputTarget> picture;
+    if (options.analysisImage.isNotEmpty())
+        picture = checkedPictureTarget (options, options.inputs, &target);
+
+    const auto input = openAudioInput (inputName, options.allowTruncated ? Truncation::warn : Truncation::refuse);
+    auto reverb = loadReverb (options, input->sampleRate, input->numChannels);
+    const auto tailSamples = tailSamplesFor (options, *reverb, input->sampleRate);
+
+    std::optional<juce::int64> expectedFrames;
+    if (input->numFrames)
+        expectedFrames = *input->numFrames + tailSamples;
+    const auto output = openAudioOutput (target, options.sampleFormat, input->sampleRate, expectedFrames);
+
+    ProgressBar progress ("Rendering " + (target.toStandardOutput ? juce::String ("to standard output") : target.path.filename().string()),
+                          ! options.quiet);
+    const auto result = reverb->render (*input, tailSamples, *output, progress);
+    warnIfClipped (result, target, options.sampleFormat, *reverb);
+    reportWritten (target, options.sampleFormat, input->sampleRate, result.framesWritten, tailSamples);
+
+    if (picture)
+        writeAnalysis (options, input->sampleRate, *picture, reportStream (target));
+}
+
+void renderDemo (const RenderOptions& options)
+{
+    // Loaded before anything is written: a bundle that fails leaves everything as it was.
+    auto reverb = loadReverb (options, demoSampleRate, 2);
+
+    const auto& folder = options.demoDirectory;
+    if (folder.existsAsFile())
+        throw fileError ("cannot write the demo into", folder.getFullPathName(), "it is a file, not a folder");
+    if (folder.createDirectory().failed())
+        throw fileError ("cannot create the folder", folder.getFullPathName(), "permission denied or its parent is missing");
+
+    const auto dryTarget = resolveOutput (folder.getChildFile ("dry.wav").getFullPathName());
+    const auto wetTarget = resolveOutput (folder.getChildFile ("wet.wav").getFullPathName());
+    const auto pictureTarget = resolveOutput (folder.getChildFile ("analysis.png").getFullPathName());
+    const auto dry = makeDemoSignal (demoSampleRate);
+    const auto tailSamples = tailSamplesFor (options, *reverb, demoSampleRate);
+
+    const auto dryOutput = openAudioOutput (dryTarget, options.sampleFormat, demoSampleRate, dry.getNumSamples());
+    dryOutput->write (dry, dry.getNumSamples());
+    dryOutput->finish();
+    reportWritten (dryTarget, options.sampleFormat, demoSampleRate, dry.getNumSamples(), 0);
+
+    const auto dryInput = makeBufferInput (dry, demoSampleRate, "the demo");
+    const auto wetOutput = openAudioOutput (wetTarget, options.sampleFormat, demoSampleRate, dry.getNumSamples() + tailSamples);
+    ProgressBar progress ("Rendering the demo", ! options.quiet);
+    const auto result = reverb->render (*dryInput, tailSamples, *wetOutput, progress);
+    warnIfClipped (result, wetTarget, options.sampleFormat, *reverb);
+    reportWritten (wetTarget, options.sampleFormat, demoSampleRate, result.framesWritten, tailSamples);
+
+    writeAnalysis (options, demoSampleRate, pictureTarget, std::cout);
+}
+
+void renderAnalysis (const RenderOptions& options)
+{
+    writeAnalysis (options, demoSampleRate, checkedPictureTarget (options, {}, nullptr), std::cout);
 }

@@ -9,4 +9,4 @@ void renderFile (const RenderOptions& options);
 void renderDemo (const RenderOptions& options);
 
 /** Renders an impulse through the settings and draws its analysis into the --analyse picture. */
-void renderAnalysis (const RenderOptions& options, double sampleRate, const juce::File& image);
+void renderAnalysis (const RenderOptions& options);

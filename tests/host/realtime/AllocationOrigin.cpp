@@ -1,0 +1,225 @@
+// Replaces the C library's allocation functions for this test program: every allocation made on a
+// counting thread is traced back through its call stack. Frames inside the bundle's functions of
+// our own make it ours; other frames inside the bundle make it the wrapper's; none, the host's.
+#include "AllocationOrigin.h"
+
+#include <elf.h>
+#include <execinfo.h>
+#include <link.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+extern "C" void* __libc_malloc (std::size_t);
+extern "C" void* __libc_calloc (std::size_t, std::size_t);
+extern "C" void* __libc_realloc (void*, std::size_t);
+extern "C" void* __libc_memalign (std::size_t, std::size_t);
+
+namespace
+{
+struct AddressRange
+{
+    std::uintptr_t begin = 0, end = 0;
+};
+
+struct BundleCode
+{
+    AddressRange mapped;              // the shared object's executable segments
+    std::vector<AddressRange> ours;   // our functions in it, sorted by address
+};
+
+BundleCode bundle;
+
+// Plain integers: thread-locals that need no constructor, so touching them never allocates.
+thread_local bool counting = false;
+thread_local bool tracing = false;
+thread_local int oursCount = 0, wrapperCount = 0, hostCount = 0;
+
+// Our namespaces and classes as they appear in mangled names (length-prefixed, so no word of
+// another name matches by accident).
+constexpr const char* ourNames[] { "QuellarRoom",  "3fv3",          "7quellar",       "11SignalChain",
+                                   "5CutEQ",       "5AirEQ",        "12AnalogWarmth", "11FocusDucker",
+                                   "13ChainHandOver", "18DeferredPresetLoad" };
+
+bool isOurs (std::uintptr_t address)
+{
+    auto after = std::upper_bound (bundle.ours.begin(), bundle.ours.end(), address,
+                                   [] (std::uintptr_t a, const AddressRange& r) { return a < r.begin; });
+    return after != bundle.ours.begin() && address < std::prev (after)->end;
+}
+
+void recordAllocation()
+{
+    if (! counting || tracing)
+        return;
+
+    tracing = true;
+    void* frames[64];
+    const auto depth = backtrace (frames, 64);
+    bool inBundle = false, ours = false;
+
+    for (int i = 0; i < depth && ! ours; ++i)
+    {
+        const auto address = reinterpret_cast<std::uintptr_t> (frames[i]) - 1; // inside the call
+        if (address < bundle.mapped.begin || address >= bundle.mapped.end)
+            continue;
+        inBundle = true;
+        ours = isOurs (address);
+    }
+
+    ++(ours ? oursCount : inBundle ? wrapperCount : hostCount);
+    tracing = false;
+}
+
+bool hasOurName (const char* mangled)
+{
+    return std::any_of (std::begin (ourNames), std::end (ourNames),
+                        [mangled] (const char* name) { return std::strstr (mangled, name) != nullptr; });
+}
+
+struct LoadedObject
+{
+    std::string fileName;
+    std::uintptr_t base = 0;
+    AddressRange code;
+    bool found = false;
+};
+
+int findLoadedObject (dl_phdr_info* info, std::size_t, void* data)
+{
+    auto& wanted = *static_cast<LoadedObject*> (data);
+    if (info->dlpi_name == nullptr || std::strstr (info->dlpi_name, wanted.fileName.c_str()) == nullptr)
+        return 0;
+
+    wanted.base = info->dlpi_addr;
+    wanted.code = { UINTPTR_MAX, 0 };
+    for (int i = 0; i < info->dlpi_phnum; ++i)
+    {
+        const auto& segment = info->dlpi_phdr[i];
+        if (segment.p_type != PT_LOAD || (segment.p_flags & PF_X) == 0)
+            continue;
+        wanted.code.begin = std::min (wanted.code.begin, info->dlpi_addr + segment.p_vaddr);
+        wanted.code.end = std::max (wanted.code.end, info->dlpi_addr + segment.p_vaddr + segment.p_memsz);
+    }
+    wanted.found = true;
+    return 1;
+}
+
+template <typename T>
+bool readAt (const std::vector<char>& image, std::size_t offset, T& value)
+{
+    if (offset > image.size() || image.size() - offset < sizeof (T))
+        return false;
+    std::memcpy (&value, image.data() + offset, sizeof (T));
+    return true;
+}
+
+/** Our functions in the shared object's full symbol table, at their loaded addresses. */
+std::string readOurFunctions (const std::string& path, std::uintptr_t base, std::vector<AddressRange>& ours)
+{
+    std::ifstream file (path, std::ios::binary);
+    const std::vector<char> image ((std::istreambuf_iterator<char> (file)), std::istreambuf_iterator<char>());
+
+    Elf64_Ehdr header {};
+    if (! readAt (image, 0, header) || std::memcmp (header.e_ident, ELFMAG, SELFMAG) != 0
+        || header.e_ident[EI_CLASS] != ELFCLASS64)
+        return path + " is not a 64-bit ELF shared object";
+
+    const auto section = [&] (std::size_t index, Elf64_Shdr& s)
+    { return readAt (image, header.e_shoff + index * header.e_shentsize, s); };
+
+    for (std::size_t i = 0; i < header.e_shnum; ++i)
+    {
+        Elf64_Shdr symbols {}, names {};
+        if (! section (i, symbols) || symbols.sh_type != SHT_SYMTAB || ! section (symbols.sh_link, names))
+            continue;
+
+        for (std::size_t offset = symbols.sh_offset; offset + sizeof (Elf64_Sym) <= symbols.sh_offset + symbols.sh_size;
+             offset += sizeof (Elf64_Sym))
+        {
+            Elf64_Sym symbol {};
+            if (! readAt (image, offset, symbol) || ELF64_ST_TYPE (symbol.st_info) != STT_FUNC || symbol.st_size == 0
+                || symbol.st_name >= names.sh_size)
+                continue;
+            if (hasOurName (image.data() + names.sh_offset + symbol.st_name))
+                ours.push_back ({ base + symbol.st_value, base + symbol.st_value + symbol.st_size });
+        }
+    }
+
+    if (ours.empty())
+        return path + " has no symbol table naming our functions (was it stripped?)";
+
+    std::sort (ours.begin(), ours.end(), [] (const AddressRange& a, const AddressRange& b) { return a.begin < b.begin; });
+    return {};
+}
+} // namespace
+
+extern "C" void* malloc (std::size_t size)
+{
+    recordAllocation();
+    return __libc_malloc (size);
+}
+
+extern "C" void* calloc (std::size_t count, std::size_t size)
+{
+    recordAllocation();
+    return __libc_calloc (count, size);
+}
+
+extern "C" void* realloc (void* pointer, std::size_t size)
+{
+    recordAllocation();
+    return __libc_realloc (pointer, size);
+}
+
+extern "C" void* aligned_alloc (std::size_t alignment, std::size_t size)
+{
+    recordAllocation();
+    return __libc_memalign (alignment, size);
+}
+
+extern "C" int posix_memalign (void** result, std::size_t alignment, std::size_t size)
+{
+    recordAllocation();
+    *result = __libc_memalign (alignment, size);
+    return *result != nullptr ? 0 : ENOMEM;
+}
+
+namespace quellar::test
+{
+CountedAllocations::CountedAllocations()
+{
+    oursCount = wrapperCount = hostCount = 0;
+    counting = true;
+}
+
+CountedAllocations::~CountedAllocations() { counting = false; }
+
+AllocationCounts CountedAllocations::counts() const { return { oursCount, wrapperCount, hostCount }; }
+
+std::string CountedAllocations::attachToBundle (const std::string& sharedObjectPath)
+{
+    LoadedObject object;
+    object.fileName = sharedObjectPath.substr (sharedObjectPath.find_last_of ('/') + 1);
+    dl_iterate_phdr (findLoadedObject, &object);
+    if (! object.found)
+        return sharedObjectPath + " is not loaded";
+
+    std::vector<AddressRange> ours;
+    if (auto error = readOurFunctions (sharedObjectPath, object.base, ours); ! error.empty())
+        return error;
+
+    bundle.mapped = object.code;
+    bundle.ours = std::move (ours);
+
+    // The first trace loads the unwinder, which allocates: done here, outside any count.
+    void* frames[4];
+    backtrace (frames, 4);
+    return {};
+}
+} // namespace quellar::test
