@@ -38,6 +38,10 @@ void QuellarRoomDSP::prepare (const juce::dsp::ProcessSpec& spec)
 
     early.setSampleRate ((float) sampleRate);
     late.setSampleRate ((float) sampleRate);
+    // Every line sized once for the largest room, so that a new room size resizes them in place.
+    const auto largestLateScale = lateScaleFor (1.0f);
+    early.reserveRSFactor (earlyScaleFor (largestLateScale));
+    late.reserveRSFactor (largestLateScale);
     early.reserveInitialDelay ((long) (quellar::maximumPreDelayMs * sampleRate / 1000.0) + 1);
 
     for (auto* smoother : { &earlySendSmoothed, &earlyLevelSmoothed, &lateLevelSmoothed, &widthComplementSmoothed })

@@ -16,7 +16,7 @@ long addsizes (long n, long m) noexcept
     return n > LONG_MAX - m ? LONG_MAX : n + m;
 }
 
-void zero (std::unique_ptr<float[]>& buffer, long length) noexcept
+void zero (const samplestore& buffer, long length) noexcept
 {
     std::fill (buffer.get(), buffer.get() + length, 0.0f);
 }
@@ -28,19 +28,19 @@ void allpass_f::setsize (long n)
     if (n < 1)
         return;
 
-    auto fresh = newbuffer (n, "allpass::setsize(%ld) bad_alloc\n");
+    auto* fresh = samples.fresh (n, "allpass::setsize(%ld) bad_alloc\n");
 
     // The stored signal leaves through the filter with input 0, so it is filtered once more on its way.
-    movesignal (length, fresh.get(), n, [this] (long) { return process (0.0f); });
+    movesignal (length, fresh, n, [this] (long) { return process (0.0f); });
 
-    samples = std::move (fresh);
+    samples.adopt();
     length = n;
     position = 0;
 }
 
 void allpass_f::mute() noexcept
 {
-    if (samples == nullptr || length == 0)
+    if (samples.get() == nullptr || length == 0)
         return;
 
     zero (samples, length);
@@ -62,9 +62,7 @@ void allpassm_f::setsize (long n, long m)
 
     const long modulation = std::clamp (m, 0L, n);
     const long total = addsizes (n, modulation);
-    auto fresh = newbuffer (total, "allpassm::setsize(%ld) bad_alloc\n");
-
-    samples = std::move (fresh);
+    samples.zeroed (total, "allpassm::setsize(%ld) bad_alloc\n");
     length = total;
     modulationLength = modulation;
     modulationDepth = static_cast<float> (modulation);
@@ -75,7 +73,7 @@ void allpassm_f::setsize (long n, long m)
 
 void allpassm_f::mute() noexcept
 {
-    if (samples == nullptr || length == 0)
+    if (samples.get() == nullptr || length == 0)
         return;
 
     zero (samples, length);
@@ -91,12 +89,10 @@ void allpass2_f::setsize (long innerSize, long outerSize)
     if (innerSize <= 0 || outerSize <= 0)
         return;
 
-    std::unique_ptr<float[]> inner, outer;
-
     try
     {
-        inner = newbuffer (innerSize);
-        outer = newbuffer (outerSize);
+        innerSamples.zeroed (innerSize);
+        outerSamples.zeroed (outerSize);
     }
     catch (const std::bad_alloc&)
     {
@@ -104,8 +100,6 @@ void allpass2_f::setsize (long innerSize, long outerSize)
         throw;
     }
 
-    innerSamples = std::move (inner);
-    outerSamples = std::move (outer);
     innerLength = innerSize;
     outerLength = outerSize;
     innerPosition = 0;
@@ -114,7 +108,7 @@ void allpass2_f::setsize (long innerSize, long outerSize)
 
 void allpass2_f::mute() noexcept
 {
-    if (innerSamples == nullptr || outerSamples == nullptr)
+    if (innerSamples.get() == nullptr || outerSamples.get() == nullptr)
         return;
 
     zero (innerSamples, innerLength);
@@ -135,13 +129,12 @@ void allpass3_f::setsize (long innerSize, long modulation, long middleSize, long
 
     const long clamped = std::clamp (modulation, 0L, innerSize);
     const long innerTotal = addsizes (innerSize, clamped);
-    std::unique_ptr<float[]> inner, middle, outer;
 
     try
     {
-        inner = newbuffer (innerTotal);
-        middle = newbuffer (middleSize);
-        outer = newbuffer (outerSize);
+        innerSamples.zeroed (innerTotal);
+        middleSamples.zeroed (middleSize);
+        outerSamples.zeroed (outerSize);
     }
     catch (const std::bad_alloc&)
     {
@@ -149,9 +142,6 @@ void allpass3_f::setsize (long innerSize, long modulation, long middleSize, long
         throw;
     }
 
-    innerSamples = std::move (inner);
-    middleSamples = std::move (middle);
-    outerSamples = std::move (outer);
     innerLength = innerTotal;
     middleLength = middleSize;
     outerLength = outerSize;
@@ -165,7 +155,7 @@ void allpass3_f::setsize (long innerSize, long modulation, long middleSize, long
 
 void allpass3_f::mute() noexcept
 {
-    if (innerSamples == nullptr || middleSamples == nullptr || outerSamples == nullptr)
+    if (innerSamples.get() == nullptr || middleSamples.get() == nullptr || outerSamples.get() == nullptr)
         return;
 
     zero (innerSamples, innerLength);

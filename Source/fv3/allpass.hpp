@@ -46,7 +46,7 @@ public:
 
 private:
     float feedback = 0.0f;
-    std::unique_ptr<float[]> samples;
+    samplestore samples;
     long length = 0;
     long position = 0;
 };
@@ -108,7 +108,7 @@ private:
 
     float baseFeedback = 0.0f;
     float feedback = 0.0f;
-    std::unique_ptr<float[]> samples;
+    samplestore samples;
     float readState = 0.0f;
     float decay = 1.0f;
     float modulationDepth = 0.0f;
@@ -178,8 +178,8 @@ private:
     float outerFeedback = 0.0f;
     float innerDecay = 1.0f;
     float outerDecay = 1.0f;
-    std::unique_ptr<float[]> innerSamples;
-    std::unique_ptr<float[]> outerSamples;
+    samplestore innerSamples;
+    samplestore outerSamples;
     long innerLength = 0;
     long innerPosition = 0;
     long outerLength = 0;
@@ -281,9 +281,9 @@ private:
     float innerFeedback = 0.0f;
     float middleFeedback = 0.0f;
     float outerFeedback = 0.0f;
-    std::unique_ptr<float[]> innerSamples;
-    std::unique_ptr<float[]> middleSamples;
-    std::unique_ptr<float[]> outerSamples;
+    samplestore innerSamples;
+    samplestore middleSamples;
+    samplestore outerSamples;
     float innerDecay = 1.0f;
     float middleDecay = 1.0f;
     float outerDecay = 1.0f;

@@ -12,12 +12,12 @@ void comb_f::setsize (long n)
     if (n < 1)
         return;
 
-    auto fresh = newbuffer (n, "comb::setsize(%ld) bad_alloc\n");
+    auto* fresh = samples.fresh (n, "comb::setsize(%ld) bad_alloc\n");
 
     // The stored signal leaves through the filter with input 0, so it is filtered once more on its way.
-    movesignal (length, fresh.get(), n, [this] (long) { return process (0.0f); });
+    movesignal (length, fresh, n, [this] (long) { return process (0.0f); });
 
-    samples = std::move (fresh);
+    samples.adopt();
     length = n;
     position = 0;
     lowpassState = 0.0f;
@@ -25,7 +25,7 @@ void comb_f::setsize (long n)
 
 void comb_f::mute() noexcept
 {
-    if (samples == nullptr || length == 0)
+    if (samples.get() == nullptr || length == 0)
         return;
 
     std::fill (samples.get(), samples.get() + length, 0.0f);

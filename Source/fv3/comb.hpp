@@ -63,7 +63,7 @@ public:
     }
 
 private:
-    std::unique_ptr<float[]> samples;
+    samplestore samples;
     float feedback = 0.0f;
     float lowpassState = 0.0f;
     float dampingPole = 0.0f;

@@ -11,7 +11,7 @@ namespace fv3
 
 void delayline_f::mute()
 {
-    if (samples == nullptr || length == 0)
+    if (samples.get() == nullptr || length == 0)
         return;
 
     std::fill (samples.get(), samples.get() + length, 0.0f);
@@ -28,7 +28,7 @@ void delayline_f::setsize (long n)
     if (n <= 0)
         return;
 
-    auto fresh = newbuffer (n, "delayline::setsize(%ld) bad_alloc\n");
+    auto* fresh = samples.fresh (n, "delayline::setsize(%ld) bad_alloc\n");
 
     // Newest first from the position, to n - L .. n - 1 when growing, to 0 .. n - 1 when
     // shrinking (the n newest only); the position then restarts at 0.
@@ -36,9 +36,9 @@ void delayline_f::setsize (long n)
     const long start = std::max (0L, n - length);
 
     for (long j = 0; j < kept; ++j)
-        fresh.get()[start + j] = samples.get()[wrapindex (position + j, length)];
+        fresh[start + j] = samples.get()[wrapindex (position + j, length)];
 
-    samples = std::move (fresh);
+    samples.adopt();
     length = n;
     position = 0;
 }

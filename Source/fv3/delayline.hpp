@@ -55,7 +55,7 @@ public:
     }
 
 private:
-    std::unique_ptr<float[]> samples;
+    samplestore samples;
     float sampleRate = 48000.0f;
     long length = 0;
     long position = 0;

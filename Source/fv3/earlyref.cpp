@@ -44,6 +44,9 @@ earlyref_f::~earlyref_f() = default;
 void earlyref_f::sizecrossdelays()
 {
     crossDelaySamples = static_cast<long> (getSampleRate() * 0.2f / 1000.0f); // 0.2 ms
+    // Reserved, so that sizing them again (each time the room size changes) allocates nothing.
+    crossDelayLR.reserve (crossDelaySamples);
+    crossDelayRL.reserve (crossDelaySamples);
     crossDelayLR.setsize (crossDelaySamples);
     crossDelayRL.setsize (crossDelaySamples);
 }
@@ -79,19 +82,25 @@ void earlyref_f::loadReflection (const float* delayL, const float* gainL, const 
     if (countL < 1 || countR < 1)
         return;
 
+    // A table of the same lengths (the same reflections at a new room size) is rewritten in
+    // place, so that resizing the room allocates nothing.
+    const bool sameLengths = tapGainL != nullptr && countL == tapCountL && countR == tapCountR;
     std::unique_ptr<float[]> newGainL, newGainR, newDelayL, newDelayR;
 
-    try
+    if (! sameLengths)
     {
-        newGainL = newbuffer (countL);
-        newGainR = newbuffer (countR);
-        newDelayL = newbuffer (countL);
-        newDelayR = newbuffer (countR);
-    }
-    catch (const std::bad_alloc&)
-    {
-        std::fprintf (stderr, "earlyref::loadReflection() bad_alloc\n");
-        throw;
+        try
+        {
+            newGainL = newbuffer (countL);
+            newGainR = newbuffer (countR);
+            newDelayL = newbuffer (countL);
+            newDelayR = newbuffer (countR);
+        }
+        catch (const std::bad_alloc&)
+        {
+            std::fprintf (stderr, "earlyref::loadReflection() bad_alloc\n");
+            throw;
+        }
     }
 
     // delays in samples, not rounded: the tap reads truncate them
@@ -99,30 +108,37 @@ void earlyref_f::loadReflection (const float* delayL, const float* gainL, const 
     float longestL = 0.0f, longestR = 0.0f;
 
     for (long k = 0; k < countL; ++k)
-    {
-        newGainL.get()[k] = gainL[k];
-        newDelayL.get()[k] = scale * delayL[k];
-        longestL = std::max (longestL, newDelayL.get()[k]);
-    }
+        longestL = std::max (longestL, scale * delayL[k]);
 
     for (long k = 0; k < countR; ++k)
-    {
-        newGainR.get()[k] = gainR[k];
-        newDelayR.get()[k] = scale * delayR[k];
-        longestR = std::max (longestR, newDelayR.get()[k]);
-    }
+        longestR = std::max (longestR, scale * delayR[k]);
 
     // the lines are sized before the new table is installed, so a failure here leaves the
     // old table with lines at least as long as it needs
     tapLineL.setsize (static_cast<long> (longestL) + 10);
     tapLineR.setsize (static_cast<long> (longestR) + 10);
 
-    tapGainL = std::move (newGainL);
-    tapGainR = std::move (newGainR);
-    tapDelayL = std::move (newDelayL);
-    tapDelayR = std::move (newDelayR);
-    tapCountL = countL;
-    tapCountR = countR;
+    if (! sameLengths)
+    {
+        tapGainL = std::move (newGainL);
+        tapGainR = std::move (newGainR);
+        tapDelayL = std::move (newDelayL);
+        tapDelayR = std::move (newDelayR);
+        tapCountL = countL;
+        tapCountR = countR;
+    }
+
+    for (long k = 0; k < countL; ++k)
+    {
+        tapGainL.get()[k] = gainL[k];
+        tapDelayL.get()[k] = scale * delayL[k];
+    }
+
+    for (long k = 0; k < countR; ++k)
+    {
+        tapGainR.get()[k] = gainR[k];
+        tapDelayR.get()[k] = scale * delayR[k];
+    }
 
     mute();
 }

@@ -100,12 +100,19 @@ void progenitor_f::setFsFactors()
         half.nestAP3.setsize (p_ (base.nestAP3Inner, F), p_ (base.nestAP3Modulation, F),
                               p_ (base.nestAP3Middle, F), p_ (base.nestAP3Outer, F));
 
+    // The tank's lines keep the largest room's storage, so that resizing within it allocates nothing.
+    const auto sizeline = [] (delay_f& line, long n)
+    {
+        line.reserve (n);
+        line.setsize (n);
+    };
+
     for (const auto& [half, base] : halves)
     {
-        half.delay1.setsize (p_ (base.delays[0], F));
-        half.delay2.setsize (p_ (base.delays[1], F));
-        half.delay3.setsize (p_ (base.delays[2], F));
-        half.delay4.setsize (p_ (base.delays[3], F));
+        sizeline (half.delay1, p_ (base.delays[0], F));
+        sizeline (half.delay2, p_ (base.delays[1], F));
+        sizeline (half.delay3, p_ (base.delays[2], F));
+        sizeline (half.delay4, p_ (base.delays[3], F));
     }
 
     for (int k = 0; k < tapCount; ++k)

@@ -64,6 +64,17 @@ void revbase_f::setRSFactor (float factor)
         mute();
 }
 
+void revbase_f::reserveRSFactor (float largest)
+{
+    const float factor = rsFactor;
+    if (largest <= factor)
+        return;
+
+    // Growing allocates, shrinking back keeps what was allocated.
+    setRSFactor (largest);
+    setRSFactor (factor);
+}
+
 void revbase_f::setFsFactors()
 {
     // keeps the pre-delay's duration in ms across rate changes

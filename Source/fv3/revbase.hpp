@@ -29,6 +29,9 @@ public:
     /** The size factor; ignored when <= 0, otherwise as setSampleRate. */
     virtual void setRSFactor (float factor);
     virtual float getRSFactor() const { return rsFactor; }
+    /** Sizes every buffer once for room-size factors up to `largest` at the current rate, so
+        that setRSFactor within it allocates nothing. The current factor stays. */
+    void reserveRSFactor (float largest);
     virtual float getTotalFactorFs() { return getSampleRate() * getRSFactor(); }
 
     /** Recomputes what depends on the rate and factor; the base keeps the pre-delay's duration. */

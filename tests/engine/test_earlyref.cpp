@@ -261,3 +261,27 @@ TEST (EarlyrefF, ExtremeRatesAndFactorsStayFinite)
         }
     }
 }
+
+TEST (EarlyrefF, ReservingALargerRoomChangesNothingInTheSound)
+{
+    fv3::earlyref_f reserved, direct;
+    for (auto* er : { &reserved, &direct })
+    {
+        er->setSampleRate (48000.0f);
+        er->setRSFactor (0.5f);
+    }
+    reserved.reserveRSFactor (1.0f);
+    reserved.mute();
+
+    const auto input = fv3test::noise (4096);
+    EXPECT_EQ (process (reserved, input, input).left, process (direct, input, input).left);
+    for (auto factor : { 0.9f, 0.2f })
+    {
+        reserved.setRSFactor (factor);
+        direct.setRSFactor (factor);
+        const auto a = process (reserved, input, input);
+        const auto b = process (direct, input, input);
+        EXPECT_EQ (a.left, b.left) << factor;
+        EXPECT_EQ (a.right, b.right) << factor;
+    }
+}

@@ -214,3 +214,26 @@ TEST (Progenitor2F, LeavesTheCallersInputUntouched)
 }
 
 } // namespace
+
+TEST (Progenitor2F, ReservingALargerRoomChangesNothingInTheSound)
+{
+    // One reverb sized for the largest room first, one sized directly: the same output, also
+    // across a room-size change in the middle of the signal.
+    fv3::progenitor2_f reserved, direct;
+    prepare (reserved, 48000.0f, 0.6f);
+    reserved.reserveRSFactor (0.95f);
+    reserved.mute();
+    prepare (direct, 48000.0f, 0.6f);
+
+    const auto input = noiseburst (3000, 6000);
+    const stereo first { { input.L.begin(), input.L.begin() + 3000 }, { input.R.begin(), input.R.begin() + 3000 } };
+    const stereo second { { input.L.begin() + 3000, input.L.end() }, { input.R.begin() + 3000, input.R.end() } };
+
+    EXPECT_TRUE (samesignal (process (reserved, first), process (direct, first)));
+    for (auto factor : { 0.9f, 0.3f })
+    {
+        reserved.setRSFactor (factor);
+        direct.setRSFactor (factor);
+        EXPECT_TRUE (samesignal (process (reserved, second, 1024, 3), process (direct, second, 1024, 3))) << factor;
+    }
+}

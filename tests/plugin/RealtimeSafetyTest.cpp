@@ -111,6 +111,9 @@ TEST (RealtimeSafety, ProcessingWhileEveryControlMovesAllocatesNothingAndTakesNo
         { { "width", 10.0f }, { "modRate", 3.0f }, { "modDepth", 90.0f }, { "preDelay", 120.0f } },
         { { "earlySend", 0.2f }, { "earlyLvl", 0.5f }, { "lateLvl", 0.3f } },
         { { "focusStrength", 80.0f }, { "focusRecovery", 40.0f } },
+        { { "roomSize", 100.0f } },                                           // the largest room
+        { { "roomSize", 0.0f } },                                             // the smallest
+        { { "roomSize", 65.0f } },
     };
 
     for (size_t step = 0; step < steps.size(); ++step)

@@ -75,11 +75,6 @@ TEST_F (HostedRealtimeTest, MovingEveryParameterWhileProcessingAllocatesNothingO
 
     for (auto* parameter : plugin->getParameters())
     {
-        // A new room size still resizes the reverb's delay lines on the audio thread; making that
-        // allocation-free belongs with clean room-size changes, so it is left out here for now.
-        if (parameter->getName (64) == "Space Size")
-            continue;
-
         for (auto value : { 0.9f, 0.1f, 0.45f })
         {
             parameter->setValue (value);
@@ -90,7 +85,11 @@ TEST_F (HostedRealtimeTest, MovingEveryParameterWhileProcessingAllocatesNothingO
     }
 
     // The framework's part shows here, for the record: JUCE 7.0.5's VST3 wrapper allocates on
-    // every process call, JUCE 8's does not.
+    // every process call; JUCE 8's does not, so there nothing may allocate at all.
     std::cout << "Allocations while processing, by origin: " << all << " (JUCE " << JUCE_MAJOR_VERSION << "."
               << JUCE_MINOR_VERSION << "." << JUCE_BUILDNUMBER << ")\n";
+    if (JUCE_MAJOR_VERSION >= 8)
+    {
+        EXPECT_EQ (all.wrapper + all.host, 0) << all;
+    }
 }
