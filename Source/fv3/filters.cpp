@@ -6,40 +6,104 @@
 namespace fv3
 {
 
-void fractalnoise_f::rebuild() noexcept
+void fractalnoise_f::tablebuilder::start (float* table, long size, float e, randomsequence_f& source) noexcept
 {
-    const long n = table.getsize();
+    data = table;
+    random = &source;
+    n = size;
+    level = size;
+    index = 0;
+    done = size < 1;
 
+    if (done)
+        return;
+
+    data[0] = 0.0f;
+    done = size < 2;
+
+    // Each halving fills the midpoints of the previous step with their neighbours' mean plus a
+    // random offset whose scale shrinks by 2^e per step.
+    h = static_cast<float> (std::pow (2.0, static_cast<double> (e)));
+    m = static_cast<float> (2.0 * e * e + 0.3);
+}
+
+bool fractalnoise_f::tablebuilder::step() noexcept
+{
+    if (done)
+        return false;
+
+    constexpr float scale = 1.0f / 2147483648.0f; // 2^-31
+    const long l = level;
+    const long i = index;
+    const long r = random->next();
+    const float mean = 0.5f * (data[i * l] + data[(i * l + l) % n]);
+    const float value = mean + 2.0f * m * static_cast<float> (r - (1L << 30)) * scale;
+    data[i * l + l / 2] = std::clamp (value, -1.0f, 1.0f);
+
+    if (++index < n / level)
+        return true;
+
+    m /= h;
+    index = 0;
+
+    if (level < 4)
+        done = true;
+    else
+        level /= 2;
+
+    return ! done;
+}
+
+void fractalnoise_f::makefirsttable() noexcept
+{
+    const long n = tables.getsize();
     if (n < 1)
         return;
 
-    float* data = table.L;
-    data[0] = 0.0f;
+    float* first = tables.getarray()[0];
+    std::fill (first, first + n, 0.0f);
+    random.reseed (firstSeed);
+    builder.start (first, n, roughness, random);
+    while (builder.step())
+    {
+    }
+    afterFirst = random;
 
-    if (n < 2)
+    mute();
+}
+
+void fractalnoise_f::mute() noexcept
+{
+    const long n = tables.getsize();
+    if (n < 1)
         return;
 
-    // Midpoint displacement: each halving fills the midpoints of the previous step with
-    // their neighbours' mean plus a random offset whose scale shrinks by 2^e per step.
-    const auto h = static_cast<float> (std::pow (2.0, static_cast<double> (roughness)));
-    auto m = static_cast<float> (2.0 * roughness * roughness + 0.3);
-    constexpr float scale = 1.0f / 2147483648.0f; // 2^-31
+    float** channels = tables.getarray();
+    current = channels[1];
+    next = channels[2];
+    std::copy (channels[0], channels[0] + n, current);
+    random = afterFirst;
+    countdown = n;
+    startnexttable();
+}
 
-    for (long l = n;; l /= 2)
+void fractalnoise_f::startnexttable() noexcept
+{
+    const long n = tables.getsize();
+
+    // The table being built in the background becomes current; the next one starts from its
+    // content (points a table size does not reach keep their old values, as in one rebuilt in place).
+    if (countdown == 0)
     {
-        for (long i = 0; i < n / l; ++i)
+        while (builder.step())
         {
-            const long r = std::rand();
-            const float mean = 0.5f * (data[i * l] + data[(i * l + l) % n]);
-            const float value = mean + 2.0f * m * static_cast<float> (r - (1L << 30)) * scale;
-            data[i * l + l / 2] = std::clamp (value, -1.0f, 1.0f);
         }
-
-        m /= h;
-
-        if (l < 4)
-            break;
+        std::swap (current, next);
+        countdown = n;
     }
+
+    std::copy (current, current + n, next);
+    builder.start (next, n, roughness, random);
 }
 
 } // namespace fv3

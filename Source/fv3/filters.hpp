@@ -1,7 +1,9 @@
 #pragma once
 
+#include "randomsequence.hpp"
 #include "slot.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace fv3
@@ -92,10 +94,17 @@ struct biquad_f
     float y1 = 0.0f;
     float y2 = 0.0f;
 
+    /** At or above Nyquist the low-pass passes everything; at 0 Hz or below it passes nothing;
+        just above 0 Hz it is designed at the lowest frequency that stays stable. */
     void setlowpass (float freq, float bandwidth, float fs) noexcept
     {
+        if (! (freq > 0.0f))
+            return setcoefficients (0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+        if (freq >= fs / 2.0f)
+            return setcoefficients (1.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+
         float cosw = 0.0f, alpha = 0.0f;
-        design (freq, bandwidth, fs, cosw, alpha);
+        design (std::max (freq, lowestdesign * fs), bandwidth, fs, cosw, alpha);
         const float g = 1.0f / (1.0f + alpha);
         a1 = -2.0f * cosw * g;
         a2 = (1.0f - alpha) * g;
@@ -103,10 +112,16 @@ struct biquad_f
         b1 = (1.0f - cosw) * g;
     }
 
+    /** At 0 Hz or below, and at or above Nyquist, where its poles would sit on the unit circle,
+        the all-pass passes the signal unchanged; just above 0 Hz it is designed at the lowest
+        frequency that stays stable. */
     void setallpass (float freq, float bandwidth, float fs) noexcept
     {
+        if (! (freq > 0.0f && freq < fs / 2.0f))
+            return setcoefficients (1.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+
         float cosw = 0.0f, alpha = 0.0f;
-        design (freq, bandwidth, fs, cosw, alpha);
+        design (std::max (freq, lowestdesign * fs), bandwidth, fs, cosw, alpha);
         const float g = 1.0f / (1.0f + alpha);
         a1 = -2.0f * cosw * g;
         a2 = (1.0f - alpha) * g;
@@ -128,6 +143,18 @@ struct biquad_f
     void mute() noexcept { x1 = x2 = y1 = y2 = 0.0f; }
 
 private:
+    // Below about fs / 10^4, cos w rounds to 1 in single precision and the poles reach z = 1.
+    static constexpr float lowestdesign = 1e-4f;
+
+    void setcoefficients (float nb0, float nb1, float nb2, float na1, float na2) noexcept
+    {
+        b0 = nb0;
+        b1 = nb1;
+        b2 = nb2;
+        a1 = na1;
+        a2 = na2;
+    }
+
     static void design (float freq, float bandwidth, float fs, float& cosw, float& alpha) noexcept
     {
         const float w = 2.0f * pi_f * freq / fs;
@@ -199,48 +226,79 @@ struct quadosc_f
 };
 
 //==============================================================================
-/** Table of fractal (midpoint-displacement) noise in -1 .. 1, read in index order and
-    rebuilt in place every `getsize()` requests. Uses the process-wide rand(), which the
-    engine never seeds. */
+/** Table of fractal (midpoint-displacement) noise in -1 .. 1, read in index order; a new table
+    follows every `getsize()` requests. The random values come from the object's own sequence
+    (that of the C library's generator after srand (seed)), so every instance sounds the same
+    whatever else runs in the process. The next table is built a step per request while the
+    current one is read, so no single request pays for a whole table. */
 class fractalnoise_f
 {
 public:
-    /** Allocates a zero table of n samples (prints "slot::alloc(...)" and throws on failure). */
+    /** Allocates the tables for n samples (prints "slot::alloc(...)" and throws on failure)
+        and starts the sequence from its beginning. */
     void setsize (long n)
     {
-        table.alloc (n, 1);
-        countdown = 0;
+        tables.alloc (n, 3);
+        makefirsttable();
     }
 
-    long getsize() const noexcept { return table.getsize(); }
-    void setroughness (float e) noexcept { roughness = e; }
+    long getsize() const noexcept { return tables.getsize(); }
+    void setroughness (float e) noexcept
+    {
+        roughness = e;
+        makefirsttable();
+    }
     float getroughness() const noexcept { return roughness; }
+    /** Seeds the sequence (1 by default, where the C library's generator starts); restarts it. */
+    void setseed (unsigned int seed) noexcept
+    {
+        firstSeed = seed;
+        makefirsttable();
+    }
     long getcountdown() const noexcept { return countdown; }
-    const float* gettable() const noexcept { return table.L; }
+    const float* gettable() const noexcept { return current; }
 
-    /** Next value (table sized). Rebuilds the table when the countdown has run out. */
+    /** Next value (table sized). */
     float process() noexcept
     {
-        if (countdown == 0)
-        {
-            rebuild();
-            countdown = table.getsize();
-        }
+        const float value = current[tables.getsize() - countdown];
+        builder.step();
 
-        return table.L[table.getsize() - countdown--];
+        if (--countdown == 0)
+            startnexttable();
+
+        return value;
     }
 
-    /** Zeroes the table; the next request rebuilds it. */
-    void mute() noexcept
-    {
-        table.mute();
-        countdown = 0;
-    }
-
-    void rebuild() noexcept;
+    /** Back to the beginning of the sequence: the first table, as after setsize. */
+    void mute() noexcept;
 
 private:
-    slot_f table;
+    /** Midpoint displacement over a table, one displaced point per step, in the order a single
+        pass would take them. */
+    struct tablebuilder
+    {
+        void start (float* table, long size, float roughness, randomsequence_f& source) noexcept;
+        /** One point; false once the table is complete. */
+        bool step() noexcept;
+
+        float* data = nullptr;
+        randomsequence_f* random = nullptr;
+        long n = 0, level = 0, index = 0;
+        float h = 1.0f, m = 0.0f;
+        bool done = true;
+    };
+
+    void makefirsttable() noexcept;
+    void startnexttable() noexcept;
+
+    slot_f tables; // channels: the first table of the sequence, the current one, the next one
+    float* current = nullptr;
+    float* next = nullptr;
+    tablebuilder builder;
+    randomsequence_f random;
+    randomsequence_f afterFirst; // the sequence once the first table is drawn
+    unsigned int firstSeed = 1;
     float roughness = 0.5f;
     long countdown = 0;
 };

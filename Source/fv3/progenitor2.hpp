@@ -47,6 +47,8 @@ public:
     const allpass_f& getcrossdiffuserl (int k) const noexcept { return crossDiffuserL[k]; }
     const allpass_f& getcrossdiffuserr (int k) const noexcept { return crossDiffuserR[k]; }
     const fractalnoise_f& getnoise() const noexcept { return noise; }
+    /** Seeds the noise (1 by default) and restarts it. */
+    void setnoiseseed (unsigned int seed) noexcept { noise.setseed (seed); }
 
 protected:
     // output taps U1 .. U20, as indices into `moreTaps` (U3 is part of the set but read nowhere)

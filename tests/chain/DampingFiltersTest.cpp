@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 
 using namespace chaintest;
 
@@ -35,8 +34,6 @@ juce::AudioBuffer<float> renderLate (const juce::AudioBuffer<float>& input, Damp
     auto section = std::make_unique<QuellarRoomDSP>();
     section->setSettings (room);
     section->prepare (specFor (sampleRate, 2, input.getNumSamples()));
-    std::srand (1);
-
     juce::AudioBuffer<float> wet (2, input.getNumSamples());
     section->process (input, wet, input.getNumSamples());
     return wet;

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 
 using namespace chaintest;
 
@@ -21,7 +20,6 @@ TEST (ReverbSection, OutputIsClippedEvenForAHugeSend)
             send.setSample (channel, i, (i / 24) % 2 == 0 ? 50.0f : -50.0f);
 
     juce::AudioBuffer<float> wet (2, send.getNumSamples());
-    std::srand (1);
     dsp->process (send, wet, send.getNumSamples());
 
     for (int channel = 0; channel < 2; ++channel)

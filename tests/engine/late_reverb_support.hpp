@@ -41,12 +41,10 @@ void prepare (Reverb& reverb, float fs, float factor = 1.0f)
 }
 
 /** Runs `input` through the reverb in chunks (the caller's input is copied, since the engine may
-    replace bad samples in place). The noise of the second-generation reverb comes from rand():
-    seeding it first makes two runs comparable sample by sample. */
+    replace bad samples in place). */
 template <typename Reverb>
-stereo process (Reverb& reverb, stereo input, std::size_t chunk = 1024, unsigned seed = 1)
+stereo process (Reverb& reverb, stereo input, std::size_t chunk = 1024)
 {
-    std::srand (seed);
     const auto count = input.L.size();
     stereo out {std::vector<float> (count), std::vector<float> (count)};
 

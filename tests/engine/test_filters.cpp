@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -173,40 +175,100 @@ TEST (QuadOsc, StaysOnTheUnitCircleAndIsASineOfTheRate)
 }
 
 //==============================================================================
-TEST (FractalNoise, RebuiltEveryNRequestsAndReadInOrder)
+namespace
+{
+/** The noise as a single table rebuilt in place from the C library's rand() after srand (seed),
+    every n requests: what fractalnoise_f must reproduce, value for value. */
+std::vector<float> referencenoise (long n, float roughness, unsigned seed, long count)
+{
+    std::srand (seed);
+    std::vector<float> table (static_cast<std::size_t> (n), 0.0f), out;
+    const auto at = [&] (long i) -> float& { return table[static_cast<std::size_t> (i)]; };
+
+    for (long produced = 0; produced < count; ++produced)
+    {
+        if (produced % n == 0)
+        {
+            at (0) = 0.0f;
+            const auto h = static_cast<float> (std::pow (2.0, static_cast<double> (roughness)));
+            auto m = static_cast<float> (2.0 * roughness * roughness + 0.3);
+            for (long l = n; n >= 2; l /= 2)
+            {
+                for (long i = 0; i < n / l; ++i)
+                {
+                    const long r = std::rand();
+                    const float mean = 0.5f * (at (i * l) + at ((i * l + l) % n));
+                    at (i * l + l / 2) = std::clamp (mean + 2.0f * m * static_cast<float> (r - (1L << 30)) * (1.0f / 2147483648.0f), -1.0f, 1.0f);
+                }
+                m /= h;
+                if (l < 4)
+                    break;
+            }
+        }
+        out.push_back (at (produced % n));
+    }
+    return out;
+}
+} // namespace
+
+TEST (RandomSequence, GivesWhatTheCLibraryGivesAfterSrand)
+{
+    for (unsigned seed : { 1u, 0u, 2u, 4242u })
+    {
+        std::srand (seed);
+        fv3::randomsequence_f sequence (seed);
+        for (int i = 0; i < 100000; ++i)
+            ASSERT_EQ (sequence.next(), static_cast<long> (std::rand())) << "seed " << seed << ", value " << i;
+    }
+}
+
+TEST (FractalNoise, ReproducesTheTableRebuiltInPlaceAcrossTablesAndRestarts)
+{
+    struct Case
+    {
+        long n;
+        float roughness;
+        unsigned seed;
+    };
+    // The reverb's own size, a size that is not a power of two (old points survive a rebuild),
+    // and a tiny one.
+    for (const auto& c : { Case { 32768, 0.5f, 1 }, Case { 1000, 0.7f, 9 }, Case { 3, 0.5f, 1 } })
+    {
+        SCOPED_TRACE (c.n);
+        const long count = 3 * c.n + 17;
+        const auto expected = referencenoise (c.n, c.roughness, c.seed, count);
+
+        fv3::fractalnoise_f noise;
+        noise.setroughness (c.roughness);
+        noise.setseed (c.seed);
+        noise.setsize (c.n);
+
+        for (int pass = 0; pass < 2; ++pass) // after mute() the sequence starts again
+        {
+            for (long i = 0; i < count; ++i)
+                ASSERT_EQ (noise.process(), expected[static_cast<std::size_t> (i)]) << "pass " << pass << ", value " << i;
+            noise.mute();
+        }
+    }
+}
+
+TEST (FractalNoise, ReadsInOrderWithinOneToOneAndNoRequestBuildsAWholeTable)
 {
     constexpr long n = 32768;
     fv3::fractalnoise_f noise;
     noise.setsize (n);
-    ASSERT_EQ (noise.getcountdown(), 0);
-
-    EXPECT_EQ (noise.process(), 0.0f) << "the first request builds the table and reads table[0]";
-    EXPECT_EQ (noise.getcountdown(), n - 1);
+    EXPECT_EQ (noise.getcountdown(), n);
     const std::vector<float> first (noise.gettable(), noise.gettable() + n);
+    EXPECT_EQ (first[0], 0.0f);
+    EXPECT_TRUE (std::all_of (first.begin(), first.end(), [] (float x) { return x >= -1.0f && x <= 1.0f; }));
+    EXPECT_TRUE (std::any_of (first.begin(), first.end(), [] (float x) { return x < -0.05f; })) << "noise, not silence";
 
-    float lo = 0.0f, hi = 0.0f;
+    for (long i = 0; i < n; ++i)
+        ASSERT_EQ (noise.process(), first[static_cast<std::size_t> (i)]) << i;
 
-    for (long i = 1; i < n; ++i)
-    {
-        const float v = noise.process();
-        ASSERT_EQ (v, first[static_cast<std::size_t> (i)]) << "i = " << i;
-        lo = std::min (lo, v);
-        hi = std::max (hi, v);
-    }
-
-    EXPECT_GE (lo, -1.0f);
-    EXPECT_LE (hi, 1.0f);
-    EXPECT_LT (lo, -0.05f) << "it is noise, not silence";
-    EXPECT_GT (hi, 0.05f);
-    EXPECT_EQ (noise.getcountdown(), 0);
-
-    EXPECT_EQ (noise.process(), 0.0f) << "request N + 1 rebuilds and again starts at table[0]";
-    EXPECT_EQ (noise.getcountdown(), n - 1);
+    // The next table was built while this one was read; it is current now, and different.
+    EXPECT_EQ (noise.getcountdown(), n);
     EXPECT_NE (std::vector<float> (noise.gettable(), noise.gettable() + n), first);
-
-    noise.mute();
-    EXPECT_EQ (noise.getcountdown(), 0);
-    EXPECT_EQ (noise.gettable()[5], 0.0f);
 }
 
 //==============================================================================
@@ -241,4 +303,34 @@ TEST (SlotF, ChannelsAreZeroedAlignedAndReleasedOnFailure)
     EXPECT_EQ (testing::internal::GetCapturedStderr(), "slot::alloc(" + std::to_string (huge) + ", 1) bad_alloc\n");
     EXPECT_EQ (slot.getsize(), 100) << "the old channels are kept";
     slot.L[0] = 2.0f;
+}
+
+TEST (BiquadF, DegenerateFrequenciesPassOrClampButNeverGrow)
+{
+    // Two minutes of noise at 48 kHz through each design at 0 Hz, below, just above, near and at
+    // Nyquist and beyond: an all-pass keeps the level, a low-pass never exceeds it.
+    constexpr float fs = 48000.0f;
+    const float frequencies[] { 0.0f, -20.0f, 1e-3f, 1.0f, fs / 2.0f - 1e-3f, fs / 2.0f, fs, 1e9f,
+                                std::numeric_limits<float>::quiet_NaN() };
+    const auto input = fv3test::noise (48000, 11);
+
+    for (const float hz : frequencies)
+    {
+        for (const bool allpass : { true, false })
+        {
+            SCOPED_TRACE ((allpass ? "all-pass at " : "low-pass at ") + std::to_string (hz));
+            fv3::biquad_f filter;
+            if (allpass)
+                filter.setallpass (hz, 4.0f, fs);
+            else
+                filter.setlowpass (hz, 2.0f, fs);
+
+            float peak = 0.0f;
+            for (int second = 0; second < 120; ++second)
+                for (float x : input)
+                    peak = std::max (peak, std::abs (filter.process (x)));
+            EXPECT_TRUE (std::isfinite (peak));
+            EXPECT_LT (peak, 4.0f);
+        }
+    }
 }

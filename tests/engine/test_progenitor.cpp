@@ -444,7 +444,7 @@ TYPED_TEST (LateReverb, MuteBringsBackTheFreshState)
     TypeParam fresh, used;
     prepare (fresh, 48000.0f, 0.565f);
     prepare (used, 48000.0f, 0.565f);
-    process (used, noiseburst (1500, 1500), 1024, 99);
+    process (used, noiseburst (1500, 1500));
     used.mute();
 
     const auto input = noiseburst (300, 1200);

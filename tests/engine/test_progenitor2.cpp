@@ -154,28 +154,20 @@ TEST (Progenitor2F, WithoutCrossMixTheCrossDiffusersDoNotReachTheTank)
     EXPECT_FALSE (samesignal (run (0.4f, 0.78f), run (0.4f, 0.1f)));
 }
 
-TEST (Progenitor2F, AfterMuteTheFirstSampleRebuildsTheNoiseTableAndReadsZero)
+TEST (Progenitor2F, MuteRestartsTheNoiseSoTwoRunsAreIdentical)
 {
+    // No seeding of anything outside the reverb: its noise is its own, and mute restarts it.
     fv3::progenitor2_f p;
     prepare (p, 48000.0f);
-    process (p, noiseburst (100, 100));
+    const auto input = noiseburst (2000, 40000);
+    const auto first = process (p, input);
     p.mute();
+    EXPECT_TRUE (samesignal (process (p, input), first));
 
-    const auto& noise = p.getnoise();
-    const long length = noise.getsize();
-    ASSERT_EQ (length, 32768);
-    EXPECT_EQ (noise.getcountdown(), 0);
-    EXPECT_TRUE (std::all_of (noise.gettable(), noise.gettable() + length, [] (float x)
-                              { return x == 0.0f; }));
-
-    process (p, noiseburst (1, 1));
-
-    EXPECT_EQ (noise.getcountdown(), length - 1) << "one value read, from the start of a fresh table";
-    EXPECT_EQ (noise.gettable()[0], 0.0f);
-    EXPECT_TRUE (std::any_of (noise.gettable(), noise.gettable() + length, [] (float x)
-                              { return x != 0.0f; }));
-    EXPECT_TRUE (std::all_of (noise.gettable(), noise.gettable() + length, [] (float x)
-                              { return x >= -1.0f && x <= 1.0f; }));
+    fv3::progenitor2_f other;
+    prepare (other, 48000.0f);
+    std::srand (12345); // what the rest of the process does with rand() does not matter
+    EXPECT_TRUE (samesignal (process (other, input), first));
 }
 
 TEST (Progenitor2F, NoiseReachesTheOutputOnlyThroughItsTwoDepths)
@@ -185,10 +177,11 @@ TEST (Progenitor2F, NoiseReachesTheOutputOnlyThroughItsTwoDepths)
     auto run = [&] (float modMix, float feedbackDepth, unsigned seed)
     {
         fv3::progenitor2_f p;
+        p.setnoiseseed (seed);
         prepare (p, 48000.0f);
         p.setnoisemodmix (modMix);
         p.setnoisefeedbackdepth (feedbackDepth);
-        return process (p, input, 1024, seed);
+        return process (p, input);
     };
 
     EXPECT_TRUE (samesignal (run (0.0f, 0.0f, 1), run (0.0f, 0.0f, 2)));
@@ -234,6 +227,45 @@ TEST (Progenitor2F, ReservingALargerRoomChangesNothingInTheSound)
     {
         reserved.setRSFactor (factor);
         direct.setRSFactor (factor);
-        EXPECT_TRUE (samesignal (process (reserved, second, 1024, 3), process (direct, second, 1024, 3))) << factor;
+        EXPECT_TRUE (samesignal (process (reserved, second), process (direct, second))) << factor;
+    }
+}
+
+TEST (Progenitor2F, DegenerateFilterFrequenciesNeverBuildAnUnstableFilter)
+{
+    // The phase all-pass and the tank's bass filter at 0 Hz, below it, near and at Nyquist and
+    // beyond: fed three seconds of noise, the reverb stays finite and near its usual level.
+    constexpr float fs = 48000.0f;
+    const float frequencies[] { 0.0f, -20.0f, 1e-3f, fs / 2.0f - 1e-3f, fs / 2.0f, fs, 1e9f,
+                                std::numeric_limits<float>::quiet_NaN() };
+    const auto input = fv3test::noiseburst (144000, 144000, 3);
+
+    const auto peakOf = [] (const stereo& s)
+    {
+        float peak = 0.0f;
+        for (const auto* channel : { &s.L, &s.R })
+            for (float x : *channel)
+                peak = std::isfinite (x) ? std::max (peak, std::abs (x)) : std::numeric_limits<float>::infinity();
+        return peak;
+    };
+
+    fv3::progenitor2_f reference;
+    prepare (reference, fs);
+    const float usual = peakOf (process (reference, input));
+
+    for (const float hz : frequencies)
+    {
+        for (const bool bass : { false, true })
+        {
+            SCOPED_TRACE ((bass ? "bass filter at " : "phase all-pass at ") + std::to_string (hz));
+            fv3::progenitor2_f p;
+            prepare (p, fs);
+            if (bass)
+                p.setbassfreq (hz);
+            else
+                p.setphaseallpass (hz, 4.0f);
+
+            EXPECT_LT (peakOf (process (p, input)), 4.0f * usual);
+        }
     }
 }

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <limits>
 
 using namespace chaintest;
@@ -31,7 +30,6 @@ std::unique_ptr<QuellarRoomAudioProcessor> makeChain (std::initializer_list<Sett
     for (const auto& setting : settings)
         setPlain (*processor, setting.id, setting.value);
     processor->prepareToPlay (rate, preparedBlockSize);
-    std::srand (1);
     return processor;
 }
 

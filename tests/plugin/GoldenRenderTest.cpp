@@ -102,7 +102,6 @@ std::uint64_t render (const GoldenCase& c)
     for (const auto& setting : c.settings)
         setPlain (processor, setting.id, setting.value);
     processor.prepareToPlay (c.rate, blockSize);
-    std::srand (1);
 
     auto audio = makeProgramme (c.rate);
     juce::MidiBuffer midi;
@@ -153,7 +152,7 @@ const std::vector<GoldenCase> goldenCases {
         { 36000, Event::setParameter, "decay", 4.0f },
         { 40000, Event::setParameter, "dampingHiMult", 0.9f } },
       "6310e509148dedcb", "632ad62b277ad8c3" },
-    { "RoomChangeMidStream", 48000.0, {}, { { 30000, Event::loadRoom, nullptr, 5.0f } }, "7f1a993114d2b029", "9cfab7a801b61f79" },
+    { "RoomChangeMidStream", 48000.0, {}, { { 30000, Event::loadRoom, nullptr, 5.0f } }, "fd0c5966ff657cdf", "6a5a81543712e5fe" },
     { "SizeChangeMidStream96k", 96000.0, {}, { { 50000, Event::setParameter, "roomSize", 90.0f } }, "c64455f8555c4bf5", "abd9aa737cc16a94" },
     { "NaNBlock", 48000.0, { { "colorWarmth", 30.0f } }, { { 10240, Event::nanBlock } }, "b28d4837353ad977", "93c55de552870ce0" },
 };

@@ -16,7 +16,6 @@ struct WetReverb
 {
     explicit WetReverb (std::initializer_list<std::pair<const char*, float>> settings = {})
     {
-        std::srand (1);
         setPlain (processor, "mix", 100.0f);
         for (const auto& [id, value] : settings)
             setPlain (processor, id, value);

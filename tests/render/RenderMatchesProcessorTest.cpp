@@ -60,7 +60,6 @@ struct InProcess
         for (int channel = 0; channel < input.getNumChannels(); ++channel)
             audio.copyFrom (channel, 0, input, channel, 0, input.getNumSamples());
 
-        std::srand (1); // as the tool does right before rendering
         chaintest::processInBlocks (processor, audio, blockSize);
         return audio;
     }

@@ -121,10 +121,6 @@ int HostedReverb::reportedTailSamples() const
 
 HostedReverb::Result HostedReverb::render (AudioInput& input, juce::int64 tailSamples, AudioOutput& output, ProgressBar& progress)
 {
-    // The late reverb's modulation noise comes from the process-wide std::rand: seeding it here
-    // makes every render of the same input and settings come out the same.
-    std::srand (1);
-
     const auto total = [&]() -> std::optional<juce::int64>
     {
         if (input.numFrames)
