@@ -6,7 +6,7 @@
 
 #include <vector>
 
-/** The "air" colour: a high shelf at 10 kHz whose boost glides once per block. */
+/** The "air" colour: a high shelf at 10 kHz whose boost glides over a second, a step per sample frame. */
 template <typename SampleType>
 class AirEQ
 {
@@ -14,7 +14,7 @@ public:
     static constexpr SampleType shelfFrequency = SampleType (10000);
     static constexpr SampleType shelfQ = SampleType (0.7071);
     static constexpr SampleType maximumBoostDb = SampleType (12);
-    static constexpr double rampSeconds = 0.002;
+    static constexpr double rampSeconds = 1.0;
 
     /** Starts flat, with the boost settled at 0 dB. */
     void prepare (const juce::dsp::ProcessSpec& spec)
@@ -42,20 +42,30 @@ public:
 
     void process (juce::AudioBuffer<SampleType>& buffer)
     {
-        const auto g = gainDb.getNextValue(); // one step per block
-        if (g != lastGainDb)
-        {
-            lastGainDb = g;
-            design (g);
-        }
-
         const auto numChannels = juce::jmin (buffer.getNumChannels(), (int) filters.size());
-        for (int channel = 0; channel < numChannels; ++channel)
+        const auto numSamples = buffer.getNumSamples();
+        auto* const* samples = buffer.getArrayOfWritePointers();
+
+        for (int i = 0; i < numSamples; ++i)
         {
-            auto* samples = buffer.getWritePointer (channel);
-            auto& filter = filters[(size_t) channel];
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-                samples[i] = filter.processSample (samples[i]);
+            // Settled, the rest of the block needs no new design.
+            if (! gainDb.isSmoothing() && gainDb.getTargetValue() == lastGainDb)
+            {
+                for (int channel = 0; channel < numChannels; ++channel)
+                    for (int j = i; j < numSamples; ++j)
+                        samples[channel][j] = filters[(size_t) channel].processSample (samples[channel][j]);
+                return;
+            }
+
+            const auto g = gainDb.getNextValue();
+            if (g != lastGainDb)
+            {
+                lastGainDb = g;
+                design (g);
+            }
+
+            for (int channel = 0; channel < numChannels; ++channel)
+                samples[channel][i] = filters[(size_t) channel].processSample (samples[channel][i]);
         }
     }
 

@@ -71,11 +71,16 @@ private:
     void processPiece (juce::dsp::AudioBlock<SampleType>& piece)
     {
         auto up = oversampling->processSamplesUp (piece);
-        for (size_t channel = 0; channel < up.getNumChannels(); ++channel)
+
+        // The drive advances once per sample frame at the host's rate (every second oversampled
+        // sample), and both channels use it.
+        auto k = drive.getCurrentValue();
+        for (size_t i = 0; i < up.getNumSamples(); ++i)
         {
-            auto* samples = up.getChannelPointer (channel);
-            for (size_t i = 0; i < up.getNumSamples(); ++i)
-                samples[i] = saturate (samples[i], drive.getNextValue());
+            if (i % 2 == 0)
+                k = drive.getNextValue();
+            for (size_t channel = 0; channel < up.getNumChannels(); ++channel)
+                up.getChannelPointer (channel)[i] = saturate (up.getChannelPointer (channel)[i], k);
         }
         oversampling->processSamplesDown (piece);
     }

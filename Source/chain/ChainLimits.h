@@ -14,6 +14,10 @@ inline constexpr float highestCutHz = 20000.0f;
 
 inline float limitCutFrequency (float hz) { return juce::jlimit (lowestCutHz, highestCutHz, hz); }
 
+/** Loudest input sample the chain takes in, 60 dB above full scale: no music comes near it, and
+    every state inside the reverb stays far from overflowing behind it. */
+inline constexpr float maximumInputLevel = 1000.0f;
+
 /** A percentage (0..100) as a fraction (0..1). */
 inline float fractionOfPercent (float percent) { return percent * 0.01f; }
 

@@ -40,26 +40,24 @@ public:
     /** Cut-off target in Hz, limited to the cut range; reached over the 2 ms ramp. */
     void setCutoff (SampleType hz) { frequency.setTargetValue ((SampleType) quellar::limitCutFrequency ((float) hz)); }
 
+    /** The cut-off advances once per sample frame, and both channels use it. */
     void process (juce::AudioBuffer<SampleType>& buffer)
     {
         const auto numChannels = juce::jmin (buffer.getNumChannels(), (int) filters.size());
         const auto numSamples = buffer.getNumSamples();
+        auto* const* samples = buffer.getArrayOfWritePointers();
 
-        for (int channel = 0; channel < numChannels; ++channel)
+        for (int i = 0; i < numSamples; ++i)
         {
-            auto* samples = buffer.getWritePointer (channel);
-            auto& filter = filters[(size_t) channel];
-
-            for (int i = 0; i < numSamples; ++i)
+            const auto f = frequency.getNextValue();
+            if (f != lastFrequency)
             {
-                const auto f = frequency.getNextValue();
-                if (f != lastFrequency)
-                {
-                    lastFrequency = f;
-                    design (f);
-                }
-                samples[i] = filter.processSample (samples[i]);
+                lastFrequency = f;
+                design (f);
             }
+
+            for (int channel = 0; channel < numChannels; ++channel)
+                samples[channel][i] = filters[(size_t) channel].processSample (samples[channel][i]);
         }
     }
 

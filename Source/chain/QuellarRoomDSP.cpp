@@ -1,6 +1,8 @@
 #include "QuellarRoomDSP.h"
 #include "ChainLimits.h"
 
+#include <utility>
+
 namespace
 {
 constexpr float wetClip = 1.1f;
@@ -44,13 +46,17 @@ void QuellarRoomDSP::prepare (const juce::dsp::ProcessSpec& spec)
     late.reserveRSFactor (largestLateScale);
     early.reserveInitialDelay ((long) (quellar::maximumPreDelayMs * sampleRate / 1000.0) + 1);
 
-    for (auto* smoother : { &earlySendSmoothed, &earlyLevelSmoothed, &lateLevelSmoothed, &widthComplementSmoothed })
+    // Glide times, a step per sample frame: the levels and the send quickly, the cross-feed and
+    // the modulation rate over seconds, as slow changes of the room's character.
+    const std::pair<juce::SmoothedValue<float>*, double> glides[] {
+        { &earlySendSmoothed, 0.01 },       { &earlyLevelSmoothed, 0.01 }, { &lateLevelSmoothed, 0.01 },
+        { &widthComplementSmoothed, 5.0 }, { &modRateSmoothed, 10.0 },
+    };
+    for (auto [smoother, seconds] : glides)
     {
-        smoother->reset (sampleRate, 0.01);
+        smoother->reset (sampleRate, seconds);
         smoother->setCurrentAndTargetValue (smoother->getTargetValue());
     }
-    modRateSmoothed.reset (sampleRate, 0.02);
-    modRateSmoothed.setCurrentAndTargetValue (modRateSmoothed.getTargetValue());
 
     resetDampingFilters();
     mute();
@@ -152,6 +158,27 @@ void QuellarRoomDSP::applySettingsIfChanged()
     appliedSettings = settings;
 }
 
+void QuellarRoomDSP::processLate (int n)
+{
+    // While the modulation rate or the cross-feed glides, the late reverb takes one sample at a
+    // time with the values of that sample; settled, the whole chunk at once.
+    for (int i = 0; i < n;)
+    {
+        if (! modRateSmoothed.isSmoothing() && ! widthComplementSmoothed.isSmoothing())
+        {
+            late.setdelaymodrate (modRateSmoothed.getCurrentValue());
+            late.setcrossmix (widthComplementSmoothed.getCurrentValue());
+            late.processreplace (lateInL.data() + i, lateInR.data() + i, lateOutL.data() + i, lateOutR.data() + i, n - i);
+            return;
+        }
+
+        late.setdelaymodrate (modRateSmoothed.getNextValue());
+        late.setcrossmix (widthComplementSmoothed.getNextValue());
+        late.processreplace (lateInL.data() + i, lateInR.data() + i, lateOutL.data() + i, lateOutR.data() + i, 1);
+        ++i;
+    }
+}
+
 void QuellarRoomDSP::process (const juce::AudioBuffer<float>& send, juce::AudioBuffer<float>& wet, int numSamples)
 {
     applySettingsIfChanged();
@@ -180,9 +207,7 @@ void QuellarRoomDSP::process (const juce::AudioBuffer<float>& send, juce::AudioB
             lateInR[(size_t) i] = lateInputLowPass.right.processSample (earlyOutR[(size_t) i] * e + send1[p + i]);
         }
 
-        late.setdelaymodrate (modRateSmoothed.getNextValue());
-        late.setcrossmix (widthComplementSmoothed.getNextValue());
-        late.processreplace (lateInL.data(), lateInR.data(), lateOutL.data(), lateOutR.data(), n);
+        processLate (n);
 
         for (int i = 0; i < n; ++i)
         {

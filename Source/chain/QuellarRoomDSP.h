@@ -53,6 +53,7 @@ private:
     };
 
     void applySettingsIfChanged();
+    void processLate (int numSamples);
     void updateFilters();
     void resetDampingFilters();
     void mute();

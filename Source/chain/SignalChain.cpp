@@ -31,16 +31,30 @@ RoomSettings roomSettingsFor (const ChainSettings& s)
     return room;
 }
 
-/** A non-finite sample would lodge in every filter state downstream: it enters as silence. */
-void silenceNonFinite (juce::AudioBuffer<float>& buffer)
+/** A non-finite sample would lodge in every filter state downstream: it enters as silence. A
+    finite but huge one is limited, so nothing inside the reverb overflows. */
+void limitInput (juce::AudioBuffer<float>& buffer)
 {
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
     {
         auto* samples = buffer.getWritePointer (channel);
         for (int i = 0; i < buffer.getNumSamples(); ++i)
-            if (! std::isfinite (samples[i]))
-                samples[i] = 0.0f;
+            samples[i] = std::isfinite (samples[i])
+                             ? juce::jlimit (-quellar::maximumInputLevel, quellar::maximumInputLevel, samples[i])
+                             : 0.0f;
     }
+}
+
+bool allFinite (const juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+    {
+        const auto* samples = buffer.getReadPointer (channel);
+        for (int i = 0; i < numSamples; ++i)
+            if (! std::isfinite (samples[i]))
+                return false;
+    }
+    return true;
 }
 } // namespace
 
@@ -89,6 +103,18 @@ void SignalChain::applySettingsToStages()
 
 void SignalChain::restartReverb() { reverb.reset(); }
 
+void SignalChain::resetStages()
+{
+    for (auto* cut : { &inputHighCut, &eqHighCut })
+        cut->reset();
+    for (auto* cut : { &inputLowCut, &eqLowCut })
+        cut->reset();
+    reverb.reset();
+    focus.reset();
+    air.reset();
+    warmth.reset();
+}
+
 void SignalChain::process (juce::AudioBuffer<float>& buffer)
 {
     const auto numSamples = buffer.getNumSamples();
@@ -99,7 +125,7 @@ void SignalChain::process (juce::AudioBuffer<float>& buffer)
 
     juce::ScopedNoDenormals noDenormals;
 
-    silenceNonFinite (buffer);
+    limitInput (buffer);
 
     buffer.applyGain (juce::Decibels::decibelsToGain (settings.inputGainDb));
 
@@ -119,6 +145,14 @@ void SignalChain::process (juce::AudioBuffer<float>& buffer)
     focus.process (buffer, wetBuffer);
     air.process (wetBuffer);
     warmth.process (wetBuffer);
+
+    // Should a state have gone non-finite all the same, every stage starts afresh and the
+    // block's wet signal is dropped: the next block is clean.
+    if (! allFinite (wetBuffer, numSamples))
+    {
+        resetStages();
+        wetBuffer.clear();
+    }
 
     const auto m = quellar::fractionOfPercent (settings.mixPercent);
     const auto g = juce::Decibels::decibelsToGain (settings.outputGainDb);

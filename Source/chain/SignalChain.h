@@ -34,6 +34,7 @@ public:
     static double tailSeconds (const ChainSettings& settings);
 
 private:
+    void resetStages();
     void applySettingsToStages();
 
     ChainSettings settings;

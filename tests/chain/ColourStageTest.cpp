@@ -9,19 +9,18 @@ using namespace chaintest;
 namespace
 {
 constexpr double rate = 48000.0;
-const int rampSteps = (int) std::floor (0.002 * rate);
+const int rampSamples = (int) std::floor (AirEQ<float>::rampSeconds * rate);
 
-/** An air shelf prepared at `rate` whose amount has been set and whose per-block glide is over. */
+/** An air shelf prepared at `rate` whose amount has been set and whose glide is over. */
 struct SettledAir
 {
     explicit SettledAir (float percent)
     {
         air.prepare (specFor (rate, 2));
         air.setAmount (percent);
-        juce::AudioBuffer<float> silence (2, 16);
+        juce::AudioBuffer<float> silence (2, rampSamples);
         silence.clear();
-        for (int block = 0; block < rampSteps; ++block)
-            air.process (silence);
+        air.process (silence);
     }
 
     double gainDb (double hz)
@@ -51,24 +50,30 @@ TEST (AirShelf, FullAmountLiftsTheTopByTwelveDecibelsAndLeavesTheLowsAlone)
     EXPECT_NEAR (full.gainDb (200.0), 0.0, 0.1);
 }
 
-TEST (AirShelf, BoostGlidesInOverOneRampOfBlocks)
+TEST (AirShelf, BoostGlidesInOverItsRampWhateverTheBlocks)
 {
-    // The boost moves one step per block: after preparation it needs floor (0.002 x rate) blocks,
-    // however long they are.
-    AirEQ<float> air;
-    air.prepare (specFor (rate, 1));
-    air.setAmount (100.0f);
+    // A step per sample frame: the boost arrives after the ramp's samples, in blocks of any length.
+    for (const int blockSize : { 1, 37, 1024, rampSamples })
+    {
+        SCOPED_TRACE (blockSize);
+        AirEQ<float> air;
+        air.prepare (specFor (rate, 1, blockSize));
+        air.setAmount (100.0f);
 
-    juce::AudioBuffer<float> block (1, 1024);
-    block.clear();
-    for (int i = 0; i < rampSteps - 1; ++i)
-        air.process (block);
-    EXPECT_TRUE (air.isGliding());
-    EXPECT_LT (air.getCurrentBoostDb(), 12.0f);
+        juce::AudioBuffer<float> block (1, blockSize);
+        block.clear();
+        int processed = 0;
+        for (; processed + blockSize < rampSamples; processed += blockSize)
+            air.process (block);
+        EXPECT_TRUE (air.isGliding());
+        EXPECT_LT (air.getCurrentBoostDb(), 12.0f);
 
-    air.process (block);
-    EXPECT_FALSE (air.isGliding());
-    EXPECT_EQ (air.getCurrentBoostDb(), 12.0f);
+        juce::AudioBuffer<float> rest (1, rampSamples - processed);
+        rest.clear();
+        air.process (rest);
+        EXPECT_FALSE (air.isGliding());
+        EXPECT_EQ (air.getCurrentBoostDb(), 12.0f);
+    }
 }
 
 TEST (AirShelf, StaysStableAtLowRates)

@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <cstdlib>
 
+// libFuzzer's entry points, as its own header declares them.
+extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv);
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size);
+
 namespace
 {
 juce::ScopedJuceInitialiser_GUI* juceInitialiser = nullptr;

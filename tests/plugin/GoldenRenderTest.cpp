@@ -135,15 +135,15 @@ std::string toHex (std::uint64_t value)
 }
 
 const std::vector<GoldenCase> goldenCases {
-    { "DefaultRoom48k", 48000.0, {}, {}, "51bee0631f3e0b05", "f146f76a901437ff" },
-    { "DefaultRoom44k", 44100.0, {}, {}, "faa72f5bc7fe4a6c", "f5109c7031ad9cb4" },
-    { "DefaultRoom96k", 96000.0, {}, {}, "5ca9a94b20a13f2a", "866a91b8c8a7ec8f" },
-    { "HalfWetWarmth50", 48000.0, { { "mix", 50.0f }, { "colorWarmth", 50.0f } }, {}, "f070a809032ec1b6", "fe92fa64d16a6889" },
-    { "Warmth100Air", 48000.0, { { "colorWarmth", 100.0f }, { "colorAir", 80.0f } }, {}, "3aa3e634becdb34a", "d62016b3950b8684" },
-    { "FocusAndGains44k", 44100.0, { { "focusStrength", 70.0f }, { "focusRecovery", 300.0f }, { "inputGain", 6.0f }, { "outputGain", -3.0f } }, {}, "e2453782fd54ed98", "ec9c7d9afbe3d8ba" },
-    { "DarkChamberL96k", 96000.0, {}, { { 0, Event::loadRoom, nullptr, 14.0f } }, "58ce59808df81831", "58ce59808df81831" },
-    { "VocalRoomSWide", 48000.0, { { "width", 30.0f } }, { { 0, Event::loadRoom, nullptr, 18.0f } }, "9844965f6f709938", "9844965f6f709938" },
-    { "DenseRoomLDeepModulation", 44100.0, { { "modDepth", 100.0f }, { "modRate", 3.0f } }, { { 0, Event::loadRoom, nullptr, 17.0f } }, "3a6eee36f386b198", "3a6eee36f386b198" },
+    { "DefaultRoom48k", 48000.0, {}, {}, "b11940dd678720e6", "52434f626a76e51e" },
+    { "DefaultRoom44k", 44100.0, {}, {}, "ce58d6b06fb3d8cb", "1aa792151604b1f2" },
+    { "DefaultRoom96k", 96000.0, {}, {}, "e3b1618a1ad4aaed", "8ea473c6559cbe9b" },
+    { "HalfWetWarmth50", 48000.0, { { "mix", 50.0f }, { "colorWarmth", 50.0f } }, {}, "69023d1901f30fb7", "918111d1b6daaa89" },
+    { "Warmth100Air", 48000.0, { { "colorWarmth", 100.0f }, { "colorAir", 80.0f } }, {}, "fd7f598ccd21b8b8", "ada76f70cc104574" },
+    { "FocusAndGains44k", 44100.0, { { "focusStrength", 70.0f }, { "focusRecovery", 300.0f }, { "inputGain", 6.0f }, { "outputGain", -3.0f } }, {}, "3d45f079d44f85e6", "4e19c3de8d4d8961" },
+    { "DarkChamberL96k", 96000.0, {}, { { 0, Event::loadRoom, nullptr, 14.0f } }, "f8b18858af88a49d", "f8b18858af88a49d" },
+    { "VocalRoomSWide", 48000.0, { { "width", 30.0f } }, { { 0, Event::loadRoom, nullptr, 18.0f } }, "1fc80cdd7590ece0", "1fc80cdd7590ece0" },
+    { "DenseRoomLDeepModulation", 44100.0, { { "modDepth", 100.0f }, { "modRate", 3.0f } }, { { 0, Event::loadRoom, nullptr, 17.0f } }, "c5757ca4a8362032", "c5757ca4a8362032" },
     { "MovesMidStream", 48000.0, { { "mix", 60.0f } },
       { { 12000, Event::setParameter, "preDelay", 120.0f },
         { 20000, Event::setParameter, "inLoCut", 400.0f },
@@ -151,10 +151,10 @@ const std::vector<GoldenCase> goldenCases {
         { 30000, Event::setParameter, "colorAir", 100.0f },
         { 36000, Event::setParameter, "decay", 4.0f },
         { 40000, Event::setParameter, "dampingHiMult", 0.9f } },
-      "6310e509148dedcb", "632ad62b277ad8c3" },
-    { "RoomChangeMidStream", 48000.0, {}, { { 30000, Event::loadRoom, nullptr, 5.0f } }, "fd0c5966ff657cdf", "6a5a81543712e5fe" },
-    { "SizeChangeMidStream96k", 96000.0, {}, { { 50000, Event::setParameter, "roomSize", 90.0f } }, "c64455f8555c4bf5", "abd9aa737cc16a94" },
-    { "NaNBlock", 48000.0, { { "colorWarmth", 30.0f } }, { { 10240, Event::nanBlock } }, "b28d4837353ad977", "93c55de552870ce0" },
+      "1f42f376c987cdd1", "f0266e24a5ae6534" },
+    { "RoomChangeMidStream", 48000.0, {}, { { 30000, Event::loadRoom, nullptr, 5.0f } }, "75adad4419557273", "f6fe40c64134cf1b" },
+    { "SizeChangeMidStream96k", 96000.0, {}, { { 50000, Event::setParameter, "roomSize", 90.0f } }, "646da61028e17981", "a1801beeb79e5aad" },
+    { "NaNBlock", 48000.0, { { "colorWarmth", 30.0f } }, { { 10240, Event::nanBlock } }, "fab86d4fb1d4a924", "6a26648a0ce3b6ff" },
 };
 
 class GoldenRender : public testing::TestWithParam<GoldenCase>

@@ -34,9 +34,11 @@ double t60FromImpulseResponse (const juce::AudioBuffer<float>& response, double 
 TEST (RenderAnalysis, ReportsTheT60OfClassicRoomLAsMeasuredFromItsImpulseResponse)
 {
     ScratchFolder scratch;
-    juce::AudioBuffer<float> impulse (2, 1);
-    impulse.setSample (0, 0, 1.0f);
-    impulse.setSample (1, 0, 1.0f);
+    // The impulse 10 ms in, once the cuts have glided from where playback starts them.
+    juce::AudioBuffer<float> impulse (2, 481);
+    impulse.clear();
+    impulse.setSample (0, 480, 1.0f);
+    impulse.setSample (1, 480, 1.0f);
     writeWav (scratch.file ("impulse.wav"), impulse, 48000.0);
 
     const auto render = runTool ({ "impulse.wav", "ir.wav", "--preset", "Classic Room L", "--set", "mix=100", "--float", "--quiet" },

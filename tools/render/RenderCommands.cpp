@@ -94,15 +94,23 @@ void writeAnalysis (const RenderOptions& options, double sampleRate, const Outpu
 
     // At least a second, so even the shortest room shows its whole decay.
     const auto tailSamples = juce::jmax<juce::int64> (reverb->reportedTailSamples(), (juce::int64) sampleRate);
-    juce::AudioBuffer<float> impulse (2, 1);
-    impulse.setSample (0, 0, 1.0f);
-    impulse.setSample (1, 0, 1.0f);
+    // The impulse comes once the cuts have glided from where playback starts them to their
+    // settings (2 ms), so the response is the settled reverb's; the silence before it is dropped.
+    const auto settleSamples = (int) std::ceil (0.01 * sampleRate);
+    juce::AudioBuffer<float> impulse (2, settleSamples + 1);
+    impulse.clear();
+    impulse.setSample (0, settleSamples, 1.0f);
+    impulse.setSample (1, settleSamples, 1.0f);
 
-    juce::AudioBuffer<float> response;
+    juce::AudioBuffer<float> rendered;
     const auto input = makeBufferInput (impulse, sampleRate, "impulse");
-    const auto output = makeBufferOutput (response);
+    const auto output = makeBufferOutput (rendered);
     ProgressBar progress ("Rendering the impulse", ! options.quiet);
     reverb->render (*input, tailSamples, *output, progress);
+
+    juce::AudioBuffer<float> response (rendered.getNumChannels(), rendered.getNumSamples() - settleSamples);
+    for (int channel = 0; channel < response.getNumChannels(); ++channel)
+        response.copyFrom (channel, 0, rendered, channel, settleSamples, response.getNumSamples());
 
     const auto decay = analyseDecay (response, sampleRate);
     const auto spectrogram = computeSpectrogram (response, response.getNumSamples(), sampleRate);
