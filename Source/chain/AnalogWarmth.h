@@ -12,17 +12,27 @@ public:
     static constexpr SampleType maximumDriveDb = SampleType (12);
     static constexpr double rampSeconds = 0.002;
 
-    /** Rebuilds the oversampler for the spec's block size; the stage stays off until `setAmount`. */
+    /** Builds the oversampler for the spec's channels and block size; the stage stays off until `setAmount`. */
     void prepare (const juce::dsp::ProcessSpec& spec)
     {
-        oversampling = std::make_unique<juce::dsp::Oversampling<SampleType>> ((size_t) juce::jmax (1u, spec.numChannels));
-        oversampling->addOversamplingStage (juce::dsp::Oversampling<SampleType>::filterHalfBandPolyphaseIIR,
-                                            0.05f, -90.0f, 0.06f, -75.0f);
-        preparedBlockSize = juce::jmax (1, (int) spec.maximumBlockSize);
-        oversampling->initProcessing ((size_t) preparedBlockSize);
+        const auto numChannels = (size_t) juce::jmax (1u, spec.numChannels);
+        const auto blockSize = juce::jmax (1, (int) spec.maximumBlockSize);
+
+        // Prepared again for the same channels and blocks (a host's reset), the oversampler is
+        // only cleared: nothing is allocated.
+        if (oversampling == nullptr || oversampling->numChannels != numChannels || blockSize != preparedBlockSize)
+        {
+            oversampling = std::make_unique<juce::dsp::Oversampling<SampleType>> (numChannels);
+            oversampling->addOversamplingStage (juce::dsp::Oversampling<SampleType>::filterHalfBandPolyphaseIIR,
+                                                0.05f, -90.0f, 0.06f, -75.0f);
+            preparedBlockSize = blockSize;
+            oversampling->initProcessing ((size_t) preparedBlockSize);
+        }
+        oversampling->reset();
 
         drive.reset (spec.sampleRate, rampSeconds);
-        drive.setCurrentAndTargetValue (drive.getTargetValue());
+        // From silence towards unity, whatever ran before; setAmount then sets the real target.
+        drive.setCurrentAndTargetValue (SampleType (0));
         drive.setTargetValue (SampleType (1));
         enabled = false;
     }

@@ -52,11 +52,14 @@ void QuellarRoomDSP::prepare (const juce::dsp::ProcessSpec& spec)
         { &earlySendSmoothed, 0.01 },       { &earlyLevelSmoothed, 0.01 }, { &lateLevelSmoothed, 0.01 },
         { &widthComplementSmoothed, 5.0 }, { &modRateSmoothed, 10.0 },
     };
+    // Every preparation starts from the same place, whatever ran before: each glide from 0 to
+    // its setting, which the next block applies again.
     for (auto [smoother, seconds] : glides)
     {
         smoother->reset (sampleRate, seconds);
-        smoother->setCurrentAndTargetValue (smoother->getTargetValue());
+        smoother->setCurrentAndTargetValue (0.0f);
     }
+    settings.bumpVersion();
 
     resetDampingFilters();
     mute();

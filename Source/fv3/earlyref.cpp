@@ -154,6 +154,10 @@ void earlyref_f::mute()
     outputAllpassL.mute();
     crossAllpassR.mute();
     outputAllpassR.mute();
+    outputLowpassL.mute();
+    outputLowpassR.mute();
+    outputHighpassL.mute();
+    outputHighpassR.mute();
 }
 
 void earlyref_f::processreplace (float* inputL, float* inputR, float* outputL, float* outputR, long numsamples)

@@ -1,0 +1,76 @@
+// Two bounces of the same session are the same bits: in a second instance, and while another
+// instance processes on another thread.
+#include "ProcessorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace chaintest;
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int blockSize = 256;
+
+/** Every stage busy, and the glides running from the start. */
+void configure (QuellarRoomAudioProcessor& processor)
+{
+    for (const auto& [id, value] : { std::pair { "inLoCut", 120.0f }, { "eqHiCut", 7000.0f }, { "colorAir", 70.0f },
+                                     { "colorWarmth", 60.0f }, { "focusStrength", 40.0f }, { "modRate", 3.0f },
+                                     { "width", 30.0f }, { "mix", 60.0f } })
+        setPlain (processor, id, value);
+}
+
+juce::AudioBuffer<float> bounce (QuellarRoomAudioProcessor& processor)
+{
+    auto audio = makeNoise ((int) rate / 2, 0.4f, 2, 21);
+    processInBlocks (processor, audio, blockSize);
+    return audio;
+}
+
+/** The first sample frame where two bounces differ, or -1 when they are the same bits. */
+int firstDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    for (int i = 0; i < a.getNumSamples(); ++i)
+        for (int channel = 0; channel < 2; ++channel)
+            if (a.getSample (channel, i) != b.getSample (channel, i))
+                return i;
+    return -1;
+}
+} // namespace
+
+TEST (RepeatableRender, ASecondInstanceGivesTheSameBounce)
+{
+    QuellarRoomAudioProcessor processor;
+    configure (processor);
+    processor.prepareToPlay (rate, blockSize);
+    const auto first = bounce (processor);
+
+    QuellarRoomAudioProcessor fresh;
+    configure (fresh);
+    fresh.prepareToPlay (rate, blockSize);
+    EXPECT_EQ (firstDifference (bounce (fresh), first), -1) << "a second instance";
+}
+
+TEST (RepeatableRender, TwoInstancesOnTwoThreadsEachGiveWhatTheyGiveAlone)
+{
+    const auto alone = [] (bool configured)
+    {
+        QuellarRoomAudioProcessor processor;
+        if (configured)
+            configure (processor);
+        processor.prepareToPlay (rate, blockSize);
+        return bounce (processor);
+    };
+    const auto expectedBusy = alone (true), expectedPlain = alone (false);
+
+    juce::AudioBuffer<float> busy, plain;
+    std::thread one ([&] { busy = alone (true); });
+    std::thread two ([&] { plain = alone (false); });
+    one.join();
+    two.join();
+
+    EXPECT_EQ (firstDifference (busy, expectedBusy), -1);
+    EXPECT_EQ (firstDifference (plain, expectedPlain), -1);
+}
