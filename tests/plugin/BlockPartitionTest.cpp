@@ -91,16 +91,6 @@ juce::AudioBuffer<float> render (const PartitionCase& c, double rate, const Part
     return audio;
 }
 
-/** The first sample where two renders differ, or -1. */
-int firstDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    for (int i = 0; i < a.getNumSamples(); ++i)
-        for (int channel = 0; channel < 2; ++channel)
-            if (a.getSample (channel, i) != b.getSample (channel, i))
-                return i;
-    return -1;
-}
-
 class BlockPartition : public testing::TestWithParam<std::tuple<PartitionCase, double>>
 {
 };
@@ -114,7 +104,7 @@ TEST_P (BlockPartition, EverySplitGivesTheSameBitsFromTheFirstSample)
     for (const auto& partition : partitions)
     {
         const auto output = render (c, rate, partition);
-        EXPECT_EQ (firstDifference (output, reference), -1) << "blocks of " << partition.name;
+        EXPECT_EQ (firstDifferentFrame (output, reference), -1) << "blocks of " << partition.name;
     }
 }
 

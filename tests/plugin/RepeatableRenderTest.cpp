@@ -28,16 +28,6 @@ juce::AudioBuffer<float> bounce (QuellarRoomAudioProcessor& processor)
     processInBlocks (processor, audio, blockSize);
     return audio;
 }
-
-/** The first sample frame where two bounces differ, or -1 when they are the same bits. */
-int firstDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    for (int i = 0; i < a.getNumSamples(); ++i)
-        for (int channel = 0; channel < 2; ++channel)
-            if (a.getSample (channel, i) != b.getSample (channel, i))
-                return i;
-    return -1;
-}
 } // namespace
 
 TEST (RepeatableRender, ASecondInstanceGivesTheSameBounce)
@@ -50,7 +40,7 @@ TEST (RepeatableRender, ASecondInstanceGivesTheSameBounce)
     QuellarRoomAudioProcessor fresh;
     configure (fresh);
     fresh.prepareToPlay (rate, blockSize);
-    EXPECT_EQ (firstDifference (bounce (fresh), first), -1) << "a second instance";
+    EXPECT_EQ (firstDifferentFrame (bounce (fresh), first), -1) << "a second instance";
 }
 
 TEST (RepeatableRender, TwoInstancesOnTwoThreadsEachGiveWhatTheyGiveAlone)
@@ -71,6 +61,6 @@ TEST (RepeatableRender, TwoInstancesOnTwoThreadsEachGiveWhatTheyGiveAlone)
     one.join();
     two.join();
 
-    EXPECT_EQ (firstDifference (busy, expectedBusy), -1);
-    EXPECT_EQ (firstDifference (plain, expectedPlain), -1);
+    EXPECT_EQ (firstDifferentFrame (busy, expectedBusy), -1);
+    EXPECT_EQ (firstDifferentFrame (plain, expectedPlain), -1);
 }

@@ -102,6 +102,17 @@ inline float maxAbsDifference (const juce::AudioBuffer<float>& a, const juce::Au
     return worst;
 }
 
+/** The first sample frame where two renders differ in any bit (any channel), or -1 when they are the same. */
+inline int firstDifferentFrame (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    const auto numChannels = juce::jmin (a.getNumChannels(), b.getNumChannels());
+    for (int i = 0; i < juce::jmin (a.getNumSamples(), b.getNumSamples()); ++i)
+        for (int channel = 0; channel < numChannels; ++channel)
+            if (a.getSample (channel, i) != b.getSample (channel, i))
+                return i;
+    return -1;
+}
+
 inline bool allFiniteAndWithin (const juce::AudioBuffer<float>& buffer, float bound)
 {
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
