@@ -12,7 +12,7 @@ public:
     static constexpr SampleType maximumDriveDb = SampleType (12);
     static constexpr double rampSeconds = 0.002;
 
-    /** Builds the oversampler for the spec's channels and block size; the stage stays off until `setAmount`. */
+    /** Builds the oversampler for the given channels and block size; the stage stays off until `setAmount`. */
     void prepare (const juce::dsp::ProcessSpec& spec)
     {
         const auto numChannels = (size_t) juce::jmax (1u, spec.numChannels);

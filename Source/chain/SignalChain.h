@@ -16,8 +16,8 @@
 class SignalChain
 {
 public:
-    /** Brings every stage to the spec's rate and block size and sizes the reverb for the room
-        last set. Blocks longer than the spec's are still processed. */
+    /** Brings every stage to the given rate and block size and sizes the reverb for the room
+        last set. Blocks longer than that are still processed. */
     void prepare (const juce::dsp::ProcessSpec& spec);
 
     /** The settings for the next block. */
