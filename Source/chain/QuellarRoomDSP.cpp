@@ -60,6 +60,7 @@ void QuellarRoomDSP::prepare (const juce::dsp::ProcessSpec& spec)
         smoother->setCurrentAndTargetValue (0.0f);
     }
     settings.bumpVersion();
+    appliedModRate = appliedCrossMix = -1.0f;
 
     resetDampingFilters();
     mute();
@@ -139,7 +140,6 @@ void QuellarRoomDSP::applySettingsIfChanged()
 
     early.setPreDelay (juce::jlimit (0.0f, quellar::maximumPreDelayMs, s.preDelayMs));
 
-    late.setcrossmix (1.0f - width);
     late.setidiffusion1 (0.95f * s.diffusion);
     late.setcrossdiffusion (0.95f * s.diffusion);
     late.setdecaytime (lateDecayFor (s.decay, lateScale));
@@ -161,6 +161,21 @@ void QuellarRoomDSP::applySettingsIfChanged()
     appliedSettings = settings;
 }
 
+void QuellarRoomDSP::applyModulation (float rate, float crossMix)
+{
+    // The oscillator's redesign (a sine and a cosine) is only worth doing for a new rate.
+    if (rate != appliedModRate)
+    {
+        late.setdelaymodrate (rate);
+        appliedModRate = rate;
+    }
+    if (crossMix != appliedCrossMix)
+    {
+        late.setcrossmix (crossMix);
+        appliedCrossMix = crossMix;
+    }
+}
+
 void QuellarRoomDSP::processLate (int n)
 {
     // While the modulation rate or the cross-feed glides, the late reverb takes one sample at a
@@ -169,14 +184,12 @@ void QuellarRoomDSP::processLate (int n)
     {
         if (! modRateSmoothed.isSmoothing() && ! widthComplementSmoothed.isSmoothing())
         {
-            late.setdelaymodrate (modRateSmoothed.getCurrentValue());
-            late.setcrossmix (widthComplementSmoothed.getCurrentValue());
+            applyModulation (modRateSmoothed.getCurrentValue(), widthComplementSmoothed.getCurrentValue());
             late.processreplace (lateInL.data() + i, lateInR.data() + i, lateOutL.data() + i, lateOutR.data() + i, n - i);
             return;
         }
 
-        late.setdelaymodrate (modRateSmoothed.getNextValue());
-        late.setcrossmix (widthComplementSmoothed.getNextValue());
+        applyModulation (modRateSmoothed.getNextValue(), widthComplementSmoothed.getNextValue());
         late.processreplace (lateInL.data() + i, lateInR.data() + i, lateOutL.data() + i, lateOutR.data() + i, 1);
         ++i;
     }

@@ -54,6 +54,7 @@ private:
 
     void applySettingsIfChanged();
     void processLate (int numSamples);
+    void applyModulation (float rate, float crossMix);
     void updateFilters();
     void resetDampingFilters();
     void mute();
@@ -71,6 +72,7 @@ private:
 
     juce::SmoothedValue<float> earlySendSmoothed, earlyLevelSmoothed, lateLevelSmoothed,
         widthComplementSmoothed, modRateSmoothed;
+    float appliedModRate = -1.0f, appliedCrossMix = -1.0f; // what the late reverb was last given
 
     std::array<float, chunkSize> earlyOutL {}, earlyOutR {}, lateOutL {}, lateOutR {};
     std::array<float, chunkSize> lateInL {}, lateInR {};
