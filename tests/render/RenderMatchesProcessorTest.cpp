@@ -1,8 +1,10 @@
 // A render through the hosted bundle equals the processor run in-process with the same writes.
 #include "ProcessorTestSupport.h"
+#include "MessageLoop.h"
 #include "Parameters.h"
 #include "PluginProcessor.h"
 #include "RenderToolSupport.h"
+#include "RoomPresets.h"
 
 using namespace rendertest;
 
@@ -42,13 +44,26 @@ struct InProcess
         layout.outputBuses.add (juce::AudioChannelSet::stereo());
         EXPECT_TRUE (processor.setBusesLayout (layout));
 
-        // A room chosen from outside loads on the message thread, as in the host.
+        // A room chosen from outside loads on the message thread, as in the host: the values
+        // that follow are written only once its whole row has landed, however busy the machine.
         chaintest::setPlain (processor, quellar::ParamID::verbAlgo, (float) room);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+        EXPECT_TRUE (quellar::test::pumpMessagesUntil ([this] { return showsRoom(); }));
         for (const auto& [id, value] : settings)
             chaintest::setPlain (processor, id, value);
 
         processor.prepareToPlay (sampleRate, blockSize);
+    }
+
+    bool showsRoom()
+    {
+        auto shows = true;
+        quellar::forEachPresetValue (quellar::RoomPresets[(size_t) room], [&] (const char* id, float value)
+                                     {
+                                         const auto& range = processor.parameters.getParameterRange (id);
+                                         const auto now = processor.parameters.getRawParameterValue (id)->load();
+                                         shows = shows && std::abs (now - value) <= 1.0e-4f * range.getRange().getLength();
+                                     });
+        return shows;
     }
 
     int tailSamples() const { return juce::roundToInt (processor.getTailLengthSeconds() * sampleRate); }

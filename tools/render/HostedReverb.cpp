@@ -84,6 +84,13 @@ void HostedReverb::configure (int room, const std::vector<ParameterWrite>& write
         // its whole row, so they cannot land on top of the values written next.
         for (int waited = 0; waited < 5000 && ! showsRoom (room); waited += 20)
             runMessageLoop (20);
+
+        // The plug-in reports the room's values from its own message thread, and the host
+        // passes them back to the plug-in's controller on a timer of its own: a forward still
+        // pending would land on top of the values written next. Asking for the state sends
+        // every pending forward now.
+        juce::MemoryBlock unused;
+        plugin->getStateInformation (unused);
     }
 
     for (const auto& write : writes)
