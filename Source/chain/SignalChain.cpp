@@ -79,7 +79,15 @@ void SignalChain::prepare (const juce::dsp::ProcessSpec& spec)
 
     // Each cut starts fully open and glides to its setting over its ramp.
     applySettingsToStages();
+    preparedSpec = stageSpec;
     prepared = true;
+}
+
+void SignalChain::reset()
+{
+    // Prepared again for the same rate, channels and block size, no stage allocates.
+    if (prepared)
+        prepare (preparedSpec);
 }
 
 void SignalChain::setSettings (const ChainSettings& newSettings)

@@ -20,6 +20,10 @@ public:
         last set. Blocks longer than that are still processed. */
     void prepare (const juce::dsp::ProcessSpec& spec);
 
+    /** Returns every stage to where the last `prepare` left it, tails, glides and noise
+        included, without allocating: what follows sounds as after that `prepare`. */
+    void reset();
+
     /** The settings for the next block. */
     void setSettings (const ChainSettings& newSettings);
 
@@ -38,6 +42,7 @@ private:
     void applySettingsToStages();
 
     ChainSettings settings;
+    juce::dsp::ProcessSpec preparedSpec {};
     bool prepared = false;
 
     CutEQ<float, true> inputLowCut;

@@ -50,12 +50,24 @@ bool QuellarRoomAudioProcessor::isBusesLayoutSupported (const BusesLayout& layou
 
 void QuellarRoomAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
+    takeCurrentCutTargets();
+    chain.setSettings (currentSettings());
+    chain.prepare ({ sampleRate, (juce::uint32) juce::jmax (1, samplesPerBlock), (juce::uint32) getTotalNumOutputChannels() });
+}
+
+void QuellarRoomAudioProcessor::reset()
+{
+    // The same start as prepareToPlay's, so a bounce after a host's reset repeats the first.
+    takeCurrentCutTargets();
+    chain.setSettings (currentSettings());
+    chain.reset();
+}
+
+void QuellarRoomAudioProcessor::takeCurrentCutTargets()
+{
     // Each cut starts fully open and glides to its parameter's value.
     for (const auto& cut : cutBindings)
         cutTargets[(size_t) cut.slot] = parameters.getRawParameterValue (cut.paramId)->load();
-
-    chain.setSettings (currentSettings());
-    chain.prepare ({ sampleRate, (juce::uint32) juce::jmax (1, samplesPerBlock), (juce::uint32) getTotalNumOutputChannels() });
 }
 
 void QuellarRoomAudioProcessor::releaseResources() {}

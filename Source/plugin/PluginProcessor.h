@@ -23,6 +23,7 @@ public:
 
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
+    void reset() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
     using AudioProcessor::processBlock;
 
@@ -58,6 +59,7 @@ private:
     ChainSettings currentSettings() const;
 
     void applyPendingChanges();
+    void takeCurrentCutTargets();
     void setParameterPlain (const char* id, float plainValue);
     void roomChanged (int index);
 

@@ -142,3 +142,21 @@ TEST (RealtimeSafety, ShorterAndOddBlocksAllocateNothing)
         EXPECT_EQ (allocations, 0) << size;
     }
 }
+
+TEST (RealtimeSafety, AHostsResetAllocatesNothingAndTakesNoLock)
+{
+    QuellarRoomAudioProcessor processor;
+    setPlain (processor, "colorWarmth", 50.0f);
+    processor.prepareToPlay (sampleRate, blockSize);
+    juce::Random random (5);
+    processCountedBlock (processor, random);
+
+    {
+        Counting counting;
+        processor.reset();
+        EXPECT_EQ (allocations, 0);
+        EXPECT_EQ (locks, 0);
+    }
+    processCountedBlock (processor, random);
+    EXPECT_EQ (allocations, 0) << "the block after a reset";
+}

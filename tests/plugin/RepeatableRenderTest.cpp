@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 using namespace chaintest;
@@ -63,4 +64,32 @@ TEST (RepeatableRender, TwoInstancesOnTwoThreadsEachGiveWhatTheyGiveAlone)
 
     EXPECT_EQ (firstDifferentFrame (busy, expectedBusy), -1);
     EXPECT_EQ (firstDifferentFrame (plain, expectedPlain), -1);
+}
+
+TEST (RepeatableRender, AResetOrANewPrepareGivesTheFirstBounceAgain)
+{
+    // How much ran before the restart must not matter: a single sample, part of a glide, a tail.
+    const std::pair<const char*, std::function<void (QuellarRoomAudioProcessor&)>> restarts[] {
+        { "reset", [] (QuellarRoomAudioProcessor& p) { p.reset(); } },
+        { "prepareToPlay", [] (QuellarRoomAudioProcessor& p) { p.prepareToPlay (rate, blockSize); } },
+        { "releaseResources and prepareToPlay", [] (QuellarRoomAudioProcessor& p)
+          {
+              p.releaseResources();
+              p.prepareToPlay (rate, blockSize);
+          } },
+    };
+
+    QuellarRoomAudioProcessor processor;
+    configure (processor);
+    processor.prepareToPlay (rate, blockSize);
+    const auto first = bounce (processor);
+
+    for (const auto& [name, restart] : restarts)
+        for (const auto ranBefore : { 1, 100, (int) rate }) // a second: past a rebuild of the noise table
+        {
+            auto before = makeNoise (ranBefore, 0.4f, 2, 5);
+            processInBlocks (processor, before, blockSize);
+            restart (processor);
+            EXPECT_EQ (firstDifferentFrame (bounce (processor), first), -1) << name << " after " << ranBefore << " samples";
+        }
 }
