@@ -34,9 +34,7 @@ void QuellarRoomDSP::prepare (const juce::dsp::ProcessSpec& spec)
     sampleRate = spec.sampleRate;
 
     // Size the reverb objects for the current room at once, so the first block need not resize them.
-    const auto lateScale = lateScaleFor (settings.roomSize);
-    setFactorIfChanged (early, earlyScaleFor (lateScale));
-    setFactorIfChanged (late, lateScale);
+    resizeForRoom (settings.roomSize);
 
     early.setSampleRate ((float) sampleRate);
     late.setSampleRate ((float) sampleRate);
@@ -62,6 +60,11 @@ void QuellarRoomDSP::prepare (const juce::dsp::ProcessSpec& spec)
     settings.bumpVersion();
     appliedModRate = appliedCrossMix = -1.0f;
 
+    fadeLength = juce::jmax (1, juce::roundToInt (sizeFadeSeconds * sampleRate));
+    fadePosition = fadeLength;
+    fadeDirection = 0;
+    resizeAtOnce = true;
+
     resetDampingFilters();
     mute();
     updateFilters();
@@ -71,6 +74,9 @@ void QuellarRoomDSP::reset()
 {
     mute();
     settings.bumpVersion();
+    fadePosition = fadeLength;
+    fadeDirection = 0;
+    resizeAtOnce = true;
 }
 
 void QuellarRoomDSP::setSettings (const RoomSettings& newSettings)
@@ -134,9 +140,12 @@ void QuellarRoomDSP::applySettingsIfChanged()
     widthComplementSmoothed.setTargetValue (1.0f - width);
 
     const auto lateScale = lateScaleFor (s.roomSize);
-    const auto earlyScale = earlyScaleFor (lateScale);
-    setFactorIfChanged (early, earlyScale);
-    setFactorIfChanged (late, lateScale);
+    if (resizeAtOnce)
+        resizeForRoom (s.roomSize);
+    else if (lateScale != late.getRSFactor())
+        fadeDirection = -1; // the resize waits for the fade-out's silence
+    else if (fadeDirection < 0)
+        fadeDirection = 1;  // back to the size the objects have: no resize needed
 
     early.setPreDelay (juce::jlimit (0.0f, quellar::maximumPreDelayMs, s.preDelayMs));
 
@@ -159,6 +168,22 @@ void QuellarRoomDSP::applySettingsIfChanged()
         updateFilters();
 
     appliedSettings = settings;
+}
+
+void QuellarRoomDSP::resizeForRoom (float roomSize)
+{
+    const auto lateScale = lateScaleFor (roomSize);
+    setFactorIfChanged (early, earlyScaleFor (lateScale));
+    setFactorIfChanged (late, lateScale);
+}
+
+float QuellarRoomDSP::nextFadeGain() noexcept
+{
+    const auto gain = (float) fadePosition / (float) fadeLength;
+    fadePosition += fadeDirection;
+    if (fadeDirection > 0 && fadePosition >= fadeLength)
+        fadeDirection = 0;
+    return gain;
 }
 
 void QuellarRoomDSP::applyModulation (float rate, float crossMix)
@@ -210,17 +235,48 @@ void QuellarRoomDSP::process (const juce::AudioBuffer<float>& send, juce::AudioB
     auto* wet0 = wet.getWritePointer (0);
     auto* wet1 = wet.getWritePointer (1);
 
-    for (int p = 0; p < numSamples; p += chunkSize)
-    {
-        const auto n = juce::jmin (chunkSize, numSamples - p);
+    resizeAtOnce = false;
 
-        early.processreplace (send0 + p, send1 + p, earlyOutL.data(), earlyOutR.data(), n);
+    for (int p = 0, n = 0; p < numSamples; p += n)
+    {
+        // Silent now: the new size starts empty, as a fresh room would. What a resize keeps of
+        // the old tail would come back cut up into the new line lengths.
+        if (fadeDirection < 0 && fadePosition == 0)
+        {
+            resizeForRoom (settings.roomSize);
+            mute();
+            resetDampingFilters();
+            fadeDirection = 1;
+        }
+
+        // A fade-out ends a chunk where it reaches silence, so the resize lands on that sample.
+        n = juce::jmin (chunkSize, numSamples - p);
+        if (fadeDirection < 0)
+            n = juce::jmin (n, fadePosition);
+
+        // Fading in, the send itself rises: every delay line fills from a ramp, so no reflection
+        // starts with a step, however late it arrives.
+        auto* in0 = send0 + p;
+        auto* in1 = send1 + p;
+        if (fadeDirection > 0)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                const auto gain = nextFadeGain();
+                fadedSendL[(size_t) i] = in0[i] * gain;
+                fadedSendR[(size_t) i] = in1[i] * gain;
+            }
+            in0 = fadedSendL.data();
+            in1 = fadedSendR.data();
+        }
+
+        early.processreplace (in0, in1, earlyOutL.data(), earlyOutR.data(), n);
 
         for (int i = 0; i < n; ++i)
         {
             const auto e = earlySendSmoothed.getNextValue();
-            lateInL[(size_t) i] = lateInputLowPass.left.processSample (earlyOutL[(size_t) i] * e + send0[p + i]);
-            lateInR[(size_t) i] = lateInputLowPass.right.processSample (earlyOutR[(size_t) i] * e + send1[p + i]);
+            lateInL[(size_t) i] = lateInputLowPass.left.processSample (earlyOutL[(size_t) i] * e + in0[i]);
+            lateInR[(size_t) i] = lateInputLowPass.right.processSample (earlyOutR[(size_t) i] * e + in1[i]);
         }
 
         processLate (n);
@@ -236,5 +292,13 @@ void QuellarRoomDSP::process (const juce::AudioBuffer<float>& send, juce::AudioB
             wet0[p + i] = juce::jlimit (-wetClip, wetClip, earlyOutL[(size_t) i] * a + lateL * b);
             wet1[p + i] = juce::jlimit (-wetClip, wetClip, earlyOutR[(size_t) i] * a + lateR * b);
         }
+
+        if (fadeDirection < 0)
+            for (int i = 0; i < n; ++i)
+            {
+                const auto gain = nextFadeGain();
+                wet0[p + i] *= gain;
+                wet1[p + i] *= gain;
+            }
     }
 }

@@ -21,8 +21,12 @@ public:
     void prepare (const juce::dsp::ProcessSpec& spec);
 
     /** Silences both reverb objects (the running tail stops at once) and pushes every setting
-        into them again at the next block. */
+        into them again at the next block; a new room size then applies at once. */
     void reset();
+
+    /** A new room size resizes the reverb objects, which silences them: the wet output fades out
+        over this time, the resize lands in the silence, and the send then fades in over it. */
+    static constexpr double sizeFadeSeconds = 0.005;
 
     /** The settings for the next block; the reverb objects take them when they differ from
         what they last took. */
@@ -53,6 +57,8 @@ private:
     };
 
     void applySettingsIfChanged();
+    void resizeForRoom (float roomSize);
+    float nextFadeGain() noexcept;
     void processLate (int numSamples);
     void applyModulation (float rate, float crossMix);
     void updateFilters();
@@ -74,6 +80,12 @@ private:
         widthComplementSmoothed, modRateSmoothed;
     float appliedModRate = -1.0f, appliedCrossMix = -1.0f; // what the late reverb was last given
 
+    // The size fade: the gain is fadePosition / fadeLength, moving a step per sample frame.
+    int fadeLength = 1, fadePosition = 1;
+    int fadeDirection = 0;          // -1 output fading out towards a resize, +1 send fading in, 0 settled
+    bool resizeAtOnce = true;       // muted since the last block: nothing to fade
+
     std::array<float, chunkSize> earlyOutL {}, earlyOutR {}, lateOutL {}, lateOutR {};
     std::array<float, chunkSize> lateInL {}, lateInR {};
+    std::array<float, chunkSize> fadedSendL {}, fadedSendR {};
 };

@@ -153,7 +153,7 @@ const std::vector<GoldenCase> goldenCases {
         { 40000, Event::setParameter, "dampingHiMult", 0.9f } },
       "1f42f376c987cdd1", "f0266e24a5ae6534" },
     { "RoomChangeMidStream", 48000.0, {}, { { 30000, Event::loadRoom, nullptr, 5.0f } }, "f2f03a5f184e56f6", "22bcab9c293ddea6" },
-    { "SizeChangeMidStream96k", 96000.0, {}, { { 50000, Event::setParameter, "roomSize", 90.0f } }, "e08be5cb47396cb2", "ac035d8ea2df380a" },
+    { "SizeChangeMidStream96k", 96000.0, {}, { { 50000, Event::setParameter, "roomSize", 90.0f } }, "b9eeeb5c59298d4a", "599097d02fc00720" },
     { "NaNBlock", 48000.0, { { "colorWarmth", 30.0f } }, { { 10240, Event::nanBlock } }, "fab86d4fb1d4a924", "6a26648a0ce3b6ff" },
 };
 
