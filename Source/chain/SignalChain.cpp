@@ -74,8 +74,9 @@ void SignalChain::prepare (const juce::dsp::ProcessSpec& spec)
     eqHighCut.prepare (stageSpec);
     eqLowCut.prepare (stageSpec);
 
-    sendBuffer.setSize (numChannels, blockSize);
-    wetBuffer.setSize (numChannels, blockSize);
+    // Kept when large enough: a reset prepares again after blocks have shrunk these.
+    sendBuffer.setSize (numChannels, blockSize, false, false, true);
+    wetBuffer.setSize (numChannels, blockSize, false, false, true);
 
     // Each cut starts fully open and glides to its setting over its ramp.
     applySettingsToStages();

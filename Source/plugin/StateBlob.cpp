@@ -1,5 +1,6 @@
 #include "StateBlob.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -46,6 +47,19 @@ bool isValidUtf8 (const char* text, size_t numBytes)
     return true;
 }
 
+bool hasProcessingInstructionAfterDeclaration (std::string_view text)
+{
+    auto rest = text.substr (std::min (text.find_first_not_of (" \t\r\n"), text.size()));
+    if (rest.rfind ("<?xml", 0) == 0)
+    {
+        const auto end = rest.find ("?>");
+        if (end == std::string_view::npos)
+            return true;
+        rest.remove_prefix (end + 2);
+    }
+    return rest.find ("<?") != std::string_view::npos;
+}
+
 std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes < headerSize + 1)
@@ -66,6 +80,11 @@ std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInByte
 
     // The framework's parser reads past the end of malformed UTF-8: such text is refused first.
     if (! isValidUtf8 (text, textLength))
+        return {};
+
+    // It also loops for ever on a processing instruction followed by text inside an element. A
+    // saved state has none beyond its leading XML declaration: anything else is refused.
+    if (hasProcessingInstructionAfterDeclaration ({ text, textLength }))
         return {};
 
     return juce::parseXML (juce::String::fromUTF8 (text, (int) textLength));

@@ -3,12 +3,17 @@
 #include <juce_core/juce_core.h>
 
 #include <memory>
+#include <string_view>
 
 /** Reads the XML of a saved state: "VC2!", a little-endian text length, the UTF-8 text, a zero
     byte. Returns nullptr for what cannot be read: shorter than 9 bytes, another magic, a length
-    of zero or below, text that is not valid UTF-8 or not well-formed XML. A length beyond the
+    of zero or below, text that is not valid UTF-8, holds a processing instruction beyond its
+    leading declaration, or is not well-formed XML. A length beyond the
     data is cut to the data; the text ends early at a zero byte. */
 std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes);
+
+/** True when `text` holds a processing instruction ("<?...") other than a leading XML declaration. */
+bool hasProcessingInstructionAfterDeclaration (std::string_view text);
 
 /** True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF). */
 bool isValidUtf8 (const char* text, size_t numBytes);

@@ -142,6 +142,9 @@ TEST (State, UnreadableBlobsChangeNothing)
         { "malformed xml", wrap ("<PARAMS><PARAM id=\"mix\" value=\"40") },
         { "not xml", wrap ("mix=40") },
         { "invalid utf-8", wrapBytes ("<PARAMS><PARAM id=\"mi\xff\xff\xff\" value=\"40\"/></PARAMS>") },
+        // The framework's parser loops for ever on a processing instruction followed by text.
+        { "processing instruction inside", wrap ("<?a?><PARAMS><?a?>=<PARAM id=\"mix\" value=\"40\"/></PARAMS>") },
+        { "processing instruction after the declaration", wrap (validXml.replace ("<PARAMS>", "<PARAMS><?x?>")) },
     };
 
     for (const auto& c : cases)
