@@ -54,7 +54,8 @@ void writeDictionary (const char* path)
 {
     std::ofstream out (path);
     for (const auto* token : { "VC2!", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "<PARAMS>", "</PARAMS>", "<PARAMS/>",
-                               "<PARAM", "/>", " id=\"", " value=\"", "nan", "inf", "-inf", "1e39", "-0.0", "\xc0\x80",
+                               "<PARAM", "/>", " id=\"", " value=\"", "nan", "inf", "-inf", "1e39", "-0.0",
+                               " value=\"nan\"", " value=\"inf\"", " value=\"-inf\"", "\xc0\x80",
                                "\xed\xa0\x80", "\xf4\x90\x80\x80", "&amp;", "&#0;", "<!--", "-->", "<![CDATA[", "]]>" })
         out << dictionaryEntry (token);
     for (const auto& spec : quellar::parameterTable)
