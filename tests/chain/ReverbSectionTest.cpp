@@ -31,7 +31,6 @@ TEST (ReverbSection, OutputIsClippedEvenForAHugeSend)
     }
 }
 
-
 namespace
 {
 /** The largest sample-to-sample step of either channel within [from, to). */
