@@ -186,7 +186,9 @@ void Player::resetProcessor()
     }
     totals.resetAllocations += counts.allocations;
     totals.resetLocks += counts.locks;
-    checkRealtime (counts, "reset", nullptr);
+    // Reported apart from processBlock's figures, and as strict.
+    if (counts.allocations != 0 || counts.locks != 0)
+        fail ("reset() made " + describeCounts (counts) + " on the audio thread");
 }
 
 void Player::write (const ParameterWrite& next)
