@@ -137,10 +137,8 @@ void QuellarRoomAudioProcessor::setStateInformation (const void* data, int sizeI
     auto state = juce::ValueTree::fromXml (*xml);
 
     // "nan" or "inf" would pass through the parameter's clamp and silence the output for good:
-    // such a value reads as missing, so its parameter takes its default.
-    for (auto child : state)
-        if (child.hasProperty ("value") && ! std::isfinite ((double) child.getProperty ("value")))
-            child.removeProperty ("value", nullptr);
+    // a value that is not a finite number reads as missing, so its parameter takes its default.
+    keepReadableValues (state);
 
     // The restored values are the whole state: a room change among them must not load its preset over them.
     restoringState = true;

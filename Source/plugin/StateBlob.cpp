@@ -1,12 +1,30 @@
 #include "StateBlob.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <locale>
+#include <optional>
+#include <sstream>
 
 namespace
 {
 constexpr char magic[] { 'V', 'C', '2', '!' };
 constexpr int headerSize = 8;
+
+/** The number `text` starts with, whatever the process's locale; nothing for text that starts
+    with none, for "nan" and "inf", and for a magnitude past double's range. The framework's own
+    reader is not used: its exponent overflows an int on a long run of digits. */
+std::optional<double> readNumber (const juce::String& text)
+{
+    std::istringstream in (text.toStdString());
+    in.imbue (std::locale::classic());
+    double number = 0.0;
+    in >> number;
+    if (in.fail() || ! std::isfinite (number))
+        return {};
+    return number;
+}
 } // namespace
 
 bool isValidUtf8 (const char* text, size_t numBytes)
@@ -88,4 +106,23 @@ std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInByte
         return {};
 
     return juce::parseXML (juce::String::fromUTF8 (text, (int) textLength));
+}
+
+void keepReadableValues (juce::ValueTree& state)
+{
+    static const juce::Identifier valueProperty ("value");
+
+    for (auto child : state)
+    {
+        if (! child.hasProperty (valueProperty))
+            continue;
+
+        // Attributes read from XML may repeat a name; each copy is removed, the first one read.
+        const auto number = readNumber (child.getProperty (valueProperty).toString());
+        while (child.hasProperty (valueProperty))
+            child.removeProperty (valueProperty, nullptr);
+
+        if (number)
+            child.setProperty (valueProperty, *number, nullptr);
+    }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 #include <memory>
 #include <string_view>
@@ -17,3 +18,9 @@ bool hasProcessingInstructionAfterDeclaration (std::string_view text);
 
 /** True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF). */
 bool isValidUtf8 (const char* text, size_t numBytes);
+
+/** Leaves every element of a restored state at most one "value", a finite number: the first one
+    it held, read as a plain decimal number up to the first character that cannot continue it.
+    A value that does not read as one ("nan", "inf", words, a magnitude past double's range) is
+    removed, so its parameter takes its default. */
+void keepReadableValues (juce::ValueTree& state);

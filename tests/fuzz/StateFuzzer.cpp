@@ -1,9 +1,10 @@
 // Feeds arbitrary bytes to setStateInformation, then processes one block: no crash, no
 // sanitizer report, and the output stays finite whatever the blob held.
 //
-// One processor serves every input. Before each, it is returned to where a host's fresh instance
-// would be, the way a host does it: by loading the default state and resetting. An input then
-// meets the same processor whatever ran before it, so every finding replays on its own.
+// One processor serves every input. After an input it loaded, it is returned to where a host's
+// fresh instance would be, the way a host does it: by loading the default state and resetting.
+// Every input then meets the same processor whatever ran before it, so every finding replays on
+// its own.
 //
 // With QUELLAR_FUZZ_WRITE_DICTIONARY=path set, it writes the blob's tokens there for libFuzzer's
 // -dict and exits: the parameter IDs come from the parameter table itself.
@@ -31,6 +32,7 @@ QuellarRoomAudioProcessor* processor = nullptr;
 juce::MemoryBlock defaultState;
 juce::AudioBuffer<float>* inputBlock = nullptr;
 juce::AudioBuffer<float>* workBlock = nullptr;
+int inputsSinceDispatch = 0;
 
 /** A dictionary line: the token in quotes; quotes, backslashes and bytes outside printable
     ASCII escaped, as libFuzzer reads them. */
@@ -60,6 +62,13 @@ void writeDictionary (const char* path)
         out << dictionaryEntry (token);
     for (const auto& spec : quellar::parameterTable)
         out << dictionaryEntry (std::string ("id=\"") + spec.id + "\"");
+}
+
+/** Where a host's fresh instance starts: the default state loaded and the audio reset. */
+void returnToDefaults()
+{
+    processor->setStateInformation (defaultState.getData(), (int) defaultState.getSize());
+    processor->reset();
 }
 
 void checkFinite (const juce::AudioBuffer<float>& block)
@@ -94,14 +103,30 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    processor->setStateInformation (defaultState.getData(), (int) defaultState.getSize());
-
+    const auto stateBefore = processor->parameters.state;
     processor->setStateInformation (data, (int) juce::jmin (size, (std::size_t) std::numeric_limits<int>::max()));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (0); // a room it chose may load now
 
-    workBlock->makeCopyOf (*inputBlock, true);
-    juce::MidiBuffer midi;
-    processor->processBlock (*workBlock, midi);
-    checkFinite (*workBlock);
+    // A refused blob leaves the very same state tree in place and changes nothing else, so there
+    // is nothing new to play and nothing to undo.
+    if (processor->parameters.state != stateBefore)
+    {
+        workBlock->makeCopyOf (*inputBlock, true);
+        juce::MidiBuffer midi;
+        processor->processBlock (*workBlock, midi);
+        checkFinite (*workBlock);
+        returnToDefaults();
+    }
+
+    // Names the parser met stay in the framework's string pool until it next collects them; freed
+    // now, an input leaves nothing behind and libFuzzer's leak check has nothing to scan for.
+    juce::StringPool::getGlobalPool().garbageCollect();
+
+    // The framework's timer keeps posting to the message queue; nothing of ours waits there (a
+    // restored state never defers a room), so the queue is only drained now and then.
+    if (++inputsSinceDispatch == 4096)
+    {
+        inputsSinceDispatch = 0;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
+    }
     return 0;
 }

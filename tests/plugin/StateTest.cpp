@@ -197,20 +197,44 @@ TEST (State, AStateNamingOnlyMixSetsEveryOtherParameterToItsDefault)
     }
 }
 
-TEST (State, NonFiniteValuesFallBackToTheirDefaults)
+TEST (State, OnlyAFiniteNumberIsTakenAsAValue)
 {
-    QuellarRoomAudioProcessor processor;
-    restore (processor, wrap ("<PARAMS><PARAM id=\"mix\" value=\"nan\"/><PARAM id=\"preDelay\" value=\"inf\"/>"
-                              "<PARAM id=\"decay\" value=\"-inf\"/><PARAM id=\"width\" value=\"20\"/></PARAMS>"));
-    EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("mix")->load(), 100.0f);
-    EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("preDelay")->load(), 0.0f);
-    EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("decay")->load(), 1.5f);
-    EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("width")->load(), 20.0f);
+    struct Case
+    {
+        const char* what;
+        const char* mixAttributes;
+        std::optional<float> mix; // empty: the default
+    };
+    const Case cases[] {
+        { "a plain number", "value=\"40\"", 40.0f },
+        { "spaces around it", "value=\" 40 \"", 40.0f },
+        { "a unit after it", "value=\"40 %\"", 40.0f },
+        { "the first of two values", "value=\"40\" value=\"nan\"", 40.0f },
+        { "nan", "value=\"nan\"", {} },
+        { "inf", "value=\"inf\"", {} },
+        { "-inf", "value=\"-inf\"", {} },
+        { "a word", "value=\"loud\"", {} },
+        { "beyond double's range", "value=\"1e400\"", {} },
+        { "an exponent past an int", "value=\"1e3937095516\"", {} },
+        { "a long mantissa and exponent", "value=\"000000000000000000000000000000001e39370955161\"", {} },
+        { "nan twice", "value=\"nan\" value=\"nan\"", {} },
+        { "nan before a number", "value=\"nan\" value=\"40\"", {} },
+    };
 
-    processor.prepareToPlay (48000.0, 256);
-    auto block = makeNoise (256);
-    processInBlocks (processor, block, 256);
-    EXPECT_TRUE (allFiniteAndWithin (block, 10.0f));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        QuellarRoomAudioProcessor processor;
+        restore (processor, wrap (juce::String ("<PARAMS><PARAM id=\"mix\" ") + c.mixAttributes
+                                  + "/><PARAM id=\"width\" value=\"20\"/></PARAMS>"));
+        EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("mix")->load(), c.mix.value_or (100.0f));
+        EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("width")->load(), 20.0f);
+
+        processor.prepareToPlay (48000.0, 256);
+        auto block = makeNoise (256);
+        processInBlocks (processor, block, 256);
+        EXPECT_TRUE (allFiniteAndWithin (block, 10.0f));
+    }
 }
 
 TEST (State, ForeignElementsSurviveTheNextSave)
