@@ -99,22 +99,4 @@ inline constexpr std::array<Frame, 5> advancedFrames { {
     { "EQ", { 1225.0f, 119.0f, 238.0f, 600.0f } },
 } };
 
-/** The parameter's row of the parameter table; the controls take their range from it. */
-constexpr const ParameterSpec& parameterSpec (const char* id)
-{
-    for (const auto& spec : parameterTable)
-    {
-        auto a = spec.id;
-        auto b = id;
-        while (*a != 0 && *a == *b)
-        {
-            ++a;
-            ++b;
-        }
-        if (*a == *b)
-            return spec;
-    }
-    return parameterTable.front(); // unreachable for the IDs above
-}
-
 } // namespace quellar::layout

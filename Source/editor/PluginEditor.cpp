@@ -141,7 +141,7 @@ juce::Label* QuellarRoomAudioProcessorEditor::findCaption (juce::StringRef param
 void QuellarRoomAudioProcessorEditor::setUpControl (Control& control, const layout::ControlSpec& spec)
 {
     const auto linear = spec.kind == layout::ControlKind::linear;
-    const auto& range = layout::parameterSpec (spec.paramId);
+    const auto& range = parameterSpec (spec.paramId);
     const auto* id = spec.paramId;
     const auto* caption = spec.caption;
     const auto* suffix = spec.suffix;

@@ -91,6 +91,36 @@ inline constexpr std::array<ParameterSpec, 27> parameterTable { {
     { ParamID::pageNum,       "Page",        0.0f,    1.0f,     0.0f, ChoiceList::pages },
 } };
 
+/** The row of parameter `id`; an ID the table does not hold gets its first row. */
+constexpr const ParameterSpec& parameterSpec (const char* id)
+{
+    for (const auto& spec : parameterTable)
+    {
+        auto a = spec.id;
+        auto b = id;
+        while (*a != 0 && *a == *b)
+        {
+            ++a;
+            ++b;
+        }
+        if (*a == *b)
+            return spec;
+    }
+    return parameterTable.front();
+}
+
+/** The loudest sample the processor can put out, whatever its settings and input. Input is
+    limited to +-maximumInputLevel, and the dry path meets only the input and output gains: at
+    most that level times both largest gains (about 251,000). The wet path is clipped to +-1.1 in
+    the reverb and trimmed by 9 dB before its EQ, focus, air and warmth, so it stays orders of
+    magnitude below; the mix crossfades the two and cannot exceed the louder. A hair on top covers
+    the float rounding of the product. */
+inline float loudestPossibleOutput()
+{
+    return maximumInputLevel * juce::Decibels::decibelsToGain (parameterSpec (ParamID::inputGain).maximum)
+           * juce::Decibels::decibelsToGain (parameterSpec (ParamID::outputGain).maximum) * 1.001f;
+}
+
 /** The items of a choice list, built once on first use. */
 const juce::StringArray& choiceItems (ChoiceList list);
 

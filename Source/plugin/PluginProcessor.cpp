@@ -124,6 +124,7 @@ void QuellarRoomAudioProcessor::changeProgramName (int, const juce::String&) {}
 //==============================================================================
 void QuellarRoomAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    const std::lock_guard<std::recursive_mutex> lock (wholeStateLock);
     if (auto xml = parameters.copyState().createXml())
         copyXmlToBinary (*xml, destData);
 }
@@ -141,6 +142,7 @@ void QuellarRoomAudioProcessor::setStateInformation (const void* data, int sizeI
     keepReadableValues (state);
 
     // The restored values are the whole state: a room change among them must not load its preset over them.
+    const std::lock_guard<std::recursive_mutex> lock (wholeStateLock);
     restoringState = true;
     parameters.replaceState (state);
     restoringState = false;
@@ -189,6 +191,8 @@ void QuellarRoomAudioProcessor::setParameterPlain (const char* id, float plainVa
 
 void QuellarRoomAudioProcessor::loadPreset (int index)
 {
+    const std::lock_guard<std::recursive_mutex> lock (wholeStateLock);
+
     // Even a rejected index cuts the running tail.
     handOver.requestReverbRestart();
 

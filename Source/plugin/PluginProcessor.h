@@ -9,6 +9,7 @@
 
 #include <array>
 #include <atomic>
+#include <mutex>
 
 /** The plug-in's audio object: identity, buses, parameters, presets and state. Its audio work is
     the signal chain's; it turns the parameters into the chain's settings once per block. */
@@ -80,6 +81,12 @@ private:
         std::atomic<bool> active { false };
     };
     GestureWatcher roomGesture;
+
+    // A room load and a state's save or restore each see or write the whole set of values, never
+    // a mix: on Linux a host without a run loop for the plug-in calls getState and setState from
+    // its own thread while the plug-in's timer loads rooms on the plug-in's message thread.
+    // Neither runs on the audio thread. Recursive: a load may come back through the room selector.
+    std::recursive_mutex wholeStateLock;
 
     DeferredPresetLoad deferredPresetLoad { [this] (int index) { loadPreset (index); } };
     std::atomic<bool> restoringState { false };

@@ -1,10 +1,14 @@
 // The audio thread processes while the message thread chooses rooms, moves the cuts and
-// restores states, as happens when a user works with a playing project.
+// restores states, as happens when a user works with a playing project; a room loads on one
+// thread while the host saves and restores on another.
 #include "ProcessorTestSupport.h"
+#include "RoomPresets.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
+#include <map>
 #include <thread>
 
 using namespace chaintest;
@@ -92,4 +96,59 @@ TEST (Concurrency, ProcessingStaysFiniteWhileTheMessageThreadChangesEverything)
     EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("roomSize")->load(), 80.0f);
     EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("eqLoCut")->load(), 500.0f);
     EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("colorWarmth")->load(), 40.0f);
+}
+
+// On Linux a host without a run loop for the plug-in saves and restores from its own thread while
+// the plug-in's timer loads rooms on the plug-in's message thread. A state saved there holds
+// either the restored values or the room's, each whole: never some of each.
+TEST (Concurrency, ARoomLoadOnAnotherThreadNeverMixesWithARestoredOrSavedState)
+{
+    constexpr int loadedRoom = 0;
+    QuellarRoomAudioProcessor source;
+    source.loadPreset (3);
+    juce::MemoryBlock restored;
+    source.getStateInformation (restored);
+
+    // The columns where the restored state and the loaded room differ tell which one a save holds.
+    std::map<juce::String, std::pair<float, float>> restoredAndRoom;
+    quellar::forEachPresetValue (quellar::RoomPresets[loadedRoom], [&] (const char* id, float roomValue)
+    {
+        const auto restoredValue = source.parameters.getRawParameterValue (id)->load();
+        if (std::abs (restoredValue - roomValue) > 1.0e-3f)
+            restoredAndRoom[id] = { restoredValue, roomValue };
+    });
+    ASSERT_GE (restoredAndRoom.size(), 5u);
+
+    QuellarRoomAudioProcessor processor;
+    std::atomic<bool> running { true };
+    std::thread pluginMessageThread ([&]
+    {
+        while (running)
+            processor.loadPreset (loadedRoom);
+    });
+
+    int mixedSaves = 0;
+    const auto end = juce::Time::getMillisecondCounter() + 1000;
+    while (juce::Time::getMillisecondCounter() < end && mixedSaves == 0)
+    {
+        processor.setStateInformation (restored.getData(), (int) restored.getSize());
+        juce::MemoryBlock saved;
+        processor.getStateInformation (saved);
+
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+        ASSERT_NE (xml, nullptr);
+        int fromRestored = 0, fromRoom = 0;
+        for (const auto& [id, values] : restoredAndRoom)
+        {
+            const auto value = (float) xml->getChildByAttribute ("id", id)->getDoubleAttribute ("value");
+            fromRestored += std::abs (value - values.first) <= 1.0e-3f ? 1 : 0;
+            fromRoom += std::abs (value - values.second) <= 1.0e-3f ? 1 : 0;
+        }
+        if (fromRestored != (int) restoredAndRoom.size() && fromRoom != (int) restoredAndRoom.size())
+            ++mixedSaves;
+    }
+
+    running = false;
+    pluginMessageThread.join();
+    EXPECT_EQ (mixedSaves, 0);
 }

@@ -24,14 +24,6 @@ std::uint64_t hashSample (std::uint64_t hash, float sample) noexcept
     return hash;
 }
 
-float gainAtMaximum (const char* id)
-{
-    for (const auto& spec : quellar::parameterTable)
-        if (juce::StringRef (spec.id) == juce::StringRef (id))
-            return juce::Decibels::decibelsToGain (spec.maximum);
-    return 1.0f;
-}
-
 double threadCpuMicroseconds() noexcept
 {
     timespec now {};
@@ -102,17 +94,6 @@ public:
 private:
     juce::AudioProcessorValueTreeState state;
 };
-
-float Player::outputBound()
-{
-    // Input is limited to +-maximumInputLevel, and the dry path meets only the input and output
-    // gains: at most that level times both largest gains (about 251,000). The wet path is clipped
-    // to +-1.1 in the reverb and trimmed by 9 dB before its EQ, focus, air and warmth, so it stays
-    // orders of magnitude below; the mix crossfades the two and cannot exceed the louder. A hair
-    // on top covers the float rounding of the product.
-    return quellar::maximumInputLevel * gainAtMaximum (quellar::ParamID::inputGain)
-           * gainAtMaximum (quellar::ParamID::outputGain) * 1.001f;
-}
 
 Player::Player (std::uint32_t seed, std::uint32_t instanceIndex, Role roleToPlay)
     : instance (instanceIndex),
@@ -267,7 +248,7 @@ void Player::noteWorstBlock (int numSamples, const Step& step)
 
 void Player::checkAndHash (const juce::AudioBuffer<float>& block)
 {
-    static const auto bound = outputBound();
+    static const auto bound = quellar::loudestPossibleOutput();
     auto checking = role == Role::soaked && firstFailure.empty();
 
     for (int channel = 0; channel < 2; ++channel)

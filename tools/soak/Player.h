@@ -70,9 +70,6 @@ public:
     /** The first thing found wrong, or empty. */
     const std::string& failure() const noexcept { return firstFailure; }
 
-    /** The loudest output the processor can give, whatever its settings and input. */
-    static float outputBound();
-
 private:
     void prepare (const Step& step);
     void resetProcessor();
