@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 
 /** Runs a preset load on the message thread, requested from any thread without a lock.
 
@@ -14,8 +15,10 @@
 class DeferredPresetLoad : private juce::Timer
 {
 public:
-    explicit DeferredPresetLoad (std::function<void (int)> loadPresetToUse)
-        : loadPreset (std::move (loadPresetToUse))
+    /** `stateLock` is held while a pending load is taken and carried out; whoever cancels under
+        it knows that no load requested before runs after. */
+    DeferredPresetLoad (std::recursive_mutex& stateLock, std::function<void (int)> loadPresetToUse)
+        : lock (stateLock), loadPreset (std::move (loadPresetToUse))
     {
         startTimer (pollIntervalMs);
     }
@@ -25,12 +28,17 @@ public:
     /** Any thread: load `index` soon on the message thread (the latest request wins). */
     void request (int index) noexcept { pending.store (index, std::memory_order_release); }
 
-    /** Forgets a request not yet carried out (a restored state already holds its values). */
+    /** Forgets a request not yet carried out (a restored state already holds its values). Called
+        under the state lock, no earlier request is carried out after it. */
     void cancel() noexcept { pending.store (none, std::memory_order_release); }
 
     /** Message thread: carries out a pending request now. */
     void loadPending()
     {
+        if (pending.load (std::memory_order_acquire) == none)
+            return; // the timer's usual case: no need to wait for a save or restore
+
+        const std::lock_guard<std::recursive_mutex> hold (lock);
         const auto index = pending.exchange (none, std::memory_order_acq_rel);
         if (index != none)
             loadPreset (index);
@@ -42,6 +50,7 @@ private:
 
     void timerCallback() override { loadPending(); }
 
+    std::recursive_mutex& lock;
     std::function<void (int)> loadPreset;
     std::atomic<int> pending { none };
 };

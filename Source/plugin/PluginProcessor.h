@@ -88,7 +88,7 @@ private:
     // Neither runs on the audio thread. Recursive: a load may come back through the room selector.
     std::recursive_mutex wholeStateLock;
 
-    DeferredPresetLoad deferredPresetLoad { [this] (int index) { loadPreset (index); } };
+    DeferredPresetLoad deferredPresetLoad { wholeStateLock, [this] (int index) { loadPreset (index); } };
     std::atomic<bool> restoringState { false };
     std::atomic<int> currentRoom { -1 }; // the room last chosen, so choosing it again does nothing
 

@@ -9,15 +9,19 @@
 // load) reaches the next, so every finding replays on its own.
 #include "BundlePath.h"
 #include "Parameters.h"
+#include "RoomPresets.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <thread>
 
 // libFuzzer's entry points, as its own header declares them.
 extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv);
@@ -29,8 +33,9 @@ constexpr int largestBlockSize = 8192;
 constexpr int checkBlockSize = 64;
 constexpr int lowestRate = 8000, highestRate = 384000;
 constexpr int numRooms = (int) quellar::parameterTable.front().maximum + 1;
-// A room chosen by the host loads from the message thread, on the plug-in's next timer tick.
-constexpr int roomLoadMilliseconds = 30;
+// Every room writes these many parameters, each reported to the host.
+constexpr int valuesARoomSets = (int) (quellar::presetColumns.size() + quellar::presetLevelParameters.size());
+constexpr int roomLoadTimeoutMilliseconds = 5000;
 
 juce::ScopedJuceInitialiser_GUI* juceInitialiser = nullptr;
 juce::VST3PluginFormat* format = nullptr;
@@ -74,6 +79,14 @@ std::unique_ptr<juce::AudioPluginInstance> newInstance()
     return format->createInstanceFromDescription (*description, 48000.0, 512, error);
 }
 
+/** Counts the edits the plug-in reports to the host, from whichever thread. */
+struct EditCounter : juce::AudioProcessorParameter::Listener
+{
+    void parameterValueChanged (int, float) override { ++edits; }
+    void parameterGestureChanged (int, bool) override {}
+    std::atomic<int> edits { 0 };
+};
+
 /** One session: the host's calls in the order the bytes give them. */
 class Session
 {
@@ -82,6 +95,14 @@ public:
     {
         if (plugin == nullptr)
             fail ("the bundle does not load");
+        for (auto* parameter : plugin->getParameters())
+            parameter->addListener (&reported);
+    }
+
+    ~Session()
+    {
+        for (auto* parameter : plugin->getParameters())
+            parameter->removeListener (&reported);
     }
 
     void play()
@@ -100,7 +121,7 @@ public:
                     process (bytes.ConsumeIntegralInRange (0, maximumBlockSize), bytes.ConsumeEnum<Samples>());
                     continue; // checked as it comes out
                 case Action::setParameter:   setParameter(); break;
-                case Action::chooseRoom:     chooseRoom(); break;
+                case Action::chooseRoom:     chooseRoom (anyNormalisedValue()); break;
                 case Action::saveAndRestore: saveAndRestore(); break;
                 case Action::reset:          plugin->reset(); break;
             }
@@ -161,11 +182,6 @@ private:
         return (float) (noise >> 8) / (float) (1u << 23) - 1.0f;
     }
 
-    juce::AudioProcessorParameter& anyParameter()
-    {
-        const auto& all = plugin->getParameters();
-        return *all[bytes.ConsumeIntegralInRange (0, all.size() - 1)];
-    }
 
     float anyNormalisedValue()
     {
@@ -177,13 +193,37 @@ private:
         }
     }
 
-    void setParameter() { anyParameter().setValue (anyNormalisedValue()); }
-
-    void chooseRoom()
+    void setParameter()
     {
-        plugin->getParameters()[0]->setValue ((float) bytes.ConsumeIntegralInRange (0, numRooms - 1) / (float) (numRooms - 1));
-        process (juce::jmin (checkBlockSize, maximumBlockSize), Samples::noise); // the choice reaches the processor
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (roomLoadMilliseconds);
+        const auto& all = plugin->getParameters();
+        const auto index = bytes.ConsumeIntegralInRange (0, all.size() - 1);
+        const auto value = anyNormalisedValue();
+        if (index == roomSelector)
+            chooseRoom (value);
+        else
+            all[index]->setValue (value);
+    }
+
+    static int roomAt (float normalised) { return juce::roundToInt (normalised * (float) (numRooms - 1)); }
+
+    /** The room reaches the processor with the next block and loads on the plug-in's message
+        thread, which reports every value it sets to the host. The session goes on once all have
+        come: a room still loading while the host restores a state would come back through the
+        host's queue of the plug-in's own edits, after the restore, whatever the plug-in does. */
+    void chooseRoom (float normalised)
+    {
+        auto& room = *plugin->getParameters()[roomSelector];
+        const auto loads = roomAt (normalised) != roomAt (room.getValue());
+        room.setValue (normalised);
+        reported.edits = 0;
+        process (juce::jmin (checkBlockSize, maximumBlockSize), Samples::noise);
+
+        for (int waited = 0; loads && reported.edits < valuesARoomSets; ++waited)
+        {
+            if (waited == roomLoadTimeoutMilliseconds)
+                fail ("a chosen room did not load");
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
     }
 
     /** Saves, moves some parameters, restores what it saved: the state read back must be the one saved. */
@@ -205,7 +245,10 @@ private:
             fail ("a restored state reads back other than it was saved");
     }
 
+    static constexpr int roomSelector = 0;
+
     FuzzedDataProvider& bytes;
+    EditCounter reported;
     std::unique_ptr<juce::AudioPluginInstance> plugin = newInstance();
     int maximumBlockSize = 0;
     std::uint32_t noise = 1;

@@ -2,13 +2,16 @@
 // restores states, as happens when a user works with a playing project; a room loads on one
 // thread while the host saves and restores on another.
 #include "ProcessorTestSupport.h"
+#include "DeferredPresetLoad.h"
 #include "RoomPresets.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <map>
+#include <mutex>
 #include <thread>
 
 using namespace chaintest;
@@ -151,4 +154,39 @@ TEST (Concurrency, ARoomLoadOnAnotherThreadNeverMixesWithARestoredOrSavedState)
     running = false;
     pluginMessageThread.join();
     EXPECT_EQ (mixedSaves, 0);
+}
+
+// A room the host chose just before a state restore must not land after it: the restore cancels
+// under the state lock, and a pending load is taken and carried out under the same lock.
+TEST (Concurrency, ARoomRequestedBeforeARestoreNeverLoadsAfterIt)
+{
+    std::recursive_mutex stateLock;
+    std::atomic<int> cancelledUpTo { -1 };
+    std::atomic<int> lateLoads { 0 };
+    DeferredPresetLoad deferredLoad (stateLock, [&] (int request)
+    {
+        std::this_thread::sleep_for (std::chrono::microseconds (20)); // about what a room load takes
+        if (request <= cancelledUpTo)
+            ++lateLoads;
+    });
+
+    std::atomic<bool> running { true };
+    std::thread pluginMessageThread ([&]
+    {
+        while (running)
+            deferredLoad.loadPending();
+    });
+
+    for (int request = 0; request < 2000; ++request)
+    {
+        deferredLoad.request (request);
+        std::this_thread::sleep_for (std::chrono::microseconds (request % 40)); // the host's next call comes any time
+        const std::lock_guard<std::recursive_mutex> restoring (stateLock);
+        deferredLoad.cancel();
+        cancelledUpTo = request;
+    }
+
+    running = false;
+    pluginMessageThread.join();
+    EXPECT_EQ (lateLoads, 0);
 }
