@@ -6,6 +6,7 @@
 #include <locale>
 #include <optional>
 #include <sstream>
+#include <string>
 
 namespace
 {
@@ -78,6 +79,26 @@ bool hasProcessingInstructionAfterDeclaration (std::string_view text)
     return rest.find ("<?") != std::string_view::npos;
 }
 
+bool hasMalformedCharacterReference (std::string_view text)
+{
+    for (auto at = text.find ("&#"); at != std::string_view::npos; at = text.find ("&#", at + 2))
+    {
+        auto rest = text.substr (at + 2);
+        const auto hex = ! rest.empty() && (rest[0] == 'x' || rest[0] == 'X');
+        if (hex)
+            rest.remove_prefix (1);
+
+        const auto digits = rest.find_first_not_of (hex ? "0123456789abcdefABCDEF" : "0123456789");
+        if (digits == 0 || digits == std::string_view::npos || rest[digits] != ';' || digits > 8)
+            return true;
+
+        const auto code = std::stoul (std::string (rest.substr (0, digits)), nullptr, hex ? 16 : 10);
+        if (code == 0 || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
+            return true;
+    }
+    return false;
+}
+
 std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes < headerSize + 1)
@@ -103,6 +124,11 @@ std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInByte
     // It also loops for ever on a processing instruction followed by text inside an element. A
     // saved state has none beyond its leading XML declaration: anything else is refused.
     if (hasProcessingInstructionAfterDeclaration ({ text, textLength }))
+        return {};
+
+    // And it reads past the end of a character reference cut off by it: every reference must be
+    // whole and name a character.
+    if (hasMalformedCharacterReference ({ text, textLength }))
         return {};
 
     return juce::parseXML (juce::String::fromUTF8 (text, (int) textLength));

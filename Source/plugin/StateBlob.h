@@ -9,9 +9,13 @@
 /** Reads the XML of a saved state: "VC2!", a little-endian text length, the UTF-8 text, a zero
     byte. Returns nullptr for what cannot be read: shorter than 9 bytes, another magic, a length
     of zero or below, text that is not valid UTF-8, holds a processing instruction beyond its
-    leading declaration, or is not well-formed XML. A length beyond the
-    data is cut to the data; the text ends early at a zero byte. */
+    leading declaration or a malformed character reference, or is not well-formed XML. A length
+    beyond the data is cut to the data; the text ends early at a zero byte. */
 std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes);
+
+/** True when `text` holds a character reference ("&#...;", "&#x...;") that is not whole (digits,
+    then ";"), or names no character (0, a surrogate, beyond U+10FFFF). */
+bool hasMalformedCharacterReference (std::string_view text);
 
 /** True when `text` holds a processing instruction ("<?...") other than a leading XML declaration. */
 bool hasProcessingInstructionAfterDeclaration (std::string_view text);

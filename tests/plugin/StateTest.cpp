@@ -145,6 +145,9 @@ TEST (State, UnreadableBlobsChangeNothing)
         // The framework's parser loops for ever on a processing instruction followed by text.
         { "processing instruction inside", wrap ("<?a?><PARAMS><?a?>=<PARAM id=\"mix\" value=\"40\"/></PARAMS>") },
         { "processing instruction after the declaration", wrap (validXml.replace ("<PARAMS>", "<PARAMS><?x?>")) },
+        // It reads past the end of a character reference the text's end cuts off.
+        { "character reference cut off", wrap (validXml.replace ("</PARAMS>", "&#x4")) },
+        { "reference to no character", wrap (validXml.replace ("40.0", "&#xd800;40.0")) },
     };
 
     for (const auto& c : cases)
@@ -168,6 +171,19 @@ TEST (State, Utf8CheckAcceptsWellFormedTextOnly)
     };
     for (const auto& [text, valid] : cases)
         EXPECT_EQ (isValidUtf8 (text.data(), text.size()), valid) << juce::String::toHexString (text.data(), (int) text.size());
+}
+
+TEST (State, CharacterReferencesMustBeWholeAndNameACharacter)
+{
+    const std::pair<std::string, bool> cases[] {
+        { "none", false },         { "&amp;&lt;", false },     { "a&#x41;b", false },      { "&#65;", false },
+        { "&#x9;", false },        { "&#x10FFFF;", false },    { "&#x", true },            { "&#x4", true },
+        { "&#x41", true },         { "&#x;", true },           { "&#;", true },            { "&#xZ;", true },
+        { "&#12a;", true },        { "&#0;", true },           { "&#xD800;", true },       { "&#x110000;", true },
+        { "&#x000000041;", true }, { "ok &#65; then &#", true },
+    };
+    for (const auto& [text, malformed] : cases)
+        EXPECT_EQ (hasMalformedCharacterReference (text), malformed) << text;
 }
 
 TEST (State, ALengthBeyondTheDataIsCutToTheData)
