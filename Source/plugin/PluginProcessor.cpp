@@ -176,11 +176,20 @@ void QuellarRoomAudioProcessor::roomChanged (int index)
     }
 
     // The editor's own choice loads at once; a host's choice loads from the message thread,
-    // where the preset's parameter changes reach the host.
+    // where the preset's parameter changes reach the host. The state lock is only tried here:
+    // this runs inside the room parameter's notification, whose lock a save or restore on
+    // another thread takes while it holds the state lock, so waiting could deadlock. Busy, the
+    // choice loads from the message thread like a host's (or a restore drops it).
     if (roomGesture.active && juce::MessageManager::existsAndIsCurrentThread())
-        loadPreset (index);
-    else
-        deferredPresetLoad.request (index);
+    {
+        const std::unique_lock<std::recursive_mutex> lock (wholeStateLock, std::try_to_lock);
+        if (lock.owns_lock())
+        {
+            loadPreset (index);
+            return;
+        }
+    }
+    deferredPresetLoad.request (index);
 }
 
 void QuellarRoomAudioProcessor::setParameterPlain (const char* id, float plainValue)

@@ -85,7 +85,8 @@ private:
     // A room load and a state's save or restore each see or write the whole set of values, never
     // a mix: on Linux a host without a run loop for the plug-in calls getState and setState from
     // its own thread while the plug-in's timer loads rooms on the plug-in's message thread.
-    // Neither runs on the audio thread. Recursive: a load may come back through the room selector.
+    // Neither runs on the audio thread. Taken before any parameter's own listener lock, never
+    // waited for inside a parameter notification. Recursive: loads take it again inside it.
     std::recursive_mutex wholeStateLock;
 
     DeferredPresetLoad deferredPresetLoad { wholeStateLock, [this] (int index) { loadPreset (index); } };
