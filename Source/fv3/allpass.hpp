@@ -76,17 +76,49 @@ public:
     void setdecay (float value) noexcept { decay = value; }
     float getdecay() const noexcept { return decay; }
 
-    float process (float input, float modulation) noexcept
+    /** Where a modulated read falls: `whole` samples behind the read position, with the
+        interpolator's weight `mu`. */
+    struct modulatedread
     {
-        const auto depth = static_cast<float> (static_cast<double> (modulationDepth) * (static_cast<double> (modulation) + 1.0));
-        const float whole = std::floor (depth);
-        const float mu = whole - depth + 1.0f;
+        long whole;
+        float mu;
+    };
 
+    static modulatedread readfor (float depthScale, float modulation) noexcept
+    {
+        const auto depth = static_cast<float> (static_cast<double> (depthScale) * (static_cast<double> (modulation) + 1.0));
+        const float whole = std::floor (depth);
+        return {static_cast<long> (whole), whole - depth + 1.0f};
+    }
+
+    /** A read worked out once per sample for every all-pass of the same depth scale m' and
+        modulation; an all-pass of another depth works out its own. */
+    struct sharedread
+    {
+        sharedread (float scale, float v) noexcept : depthScale (scale), modulation (v), read (readfor (scale, v)) {}
+
+        float depthScale;
+        float modulation;
+        modulatedread read;
+    };
+
+    /** The depth scale m' of this all-pass's reads. */
+    float getmodulationdepth() const noexcept { return modulationDepth; }
+
+    float process (float input, float modulation) noexcept { return process (input, readfor (modulationDepth, modulation)); }
+
+    float process (float input, const sharedread& shared) noexcept
+    {
+        return process (input, modulationDepth == shared.depthScale ? shared.read : readfor (modulationDepth, shared.modulation));
+    }
+
+    float process (float input, const modulatedread& read) noexcept
+    {
         // one add in the usual range; a modulation outside -1 .. 1 still reads inside the buffer
-        const long r = wrapindex (readPosition - static_cast<long> (whole), length);
+        const long r = wrapindex (readPosition - read.whole, length);
         const long rp = r > 0 ? r - 1 : r - 1 + length;
 
-        const float delayed = flush (mu * (samples.get()[r] - readState) + samples.get()[rp]);
+        const float delayed = flush (read.mu * (samples.get()[r] - readState) + samples.get()[rp]);
         readState = delayed;
 
         if (++readPosition >= length)

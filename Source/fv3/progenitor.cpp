@@ -385,18 +385,23 @@ void progenitor_f::tankstep (float inL, float inR, float o, float n, biquad_f* p
     const float fromRight = tankR.delay4.peek();
     const float fromLeft = tankL.delay4.peek();
 
+    // the four modulated all-passes share their depth: the reads for +o and -o are worked out once
+    const float depth = tankL.modAP1.getmodulationdepth();
+    const allpassm_f::sharedread ahead (depth, o), behind (depth, -o);
+
     // the right half is the left one with the modulation and the feedback offset inverted
-    const auto runhalf = [this] (tankhalf& half, float fed, float input, float offset, float modulation, biquad_f* prefilter)
+    const auto runhalf = [this] (tankhalf& half, float fed, float input, float offset, float modulation,
+                                 const allpassm_f::sharedread& forward, const allpassm_f::sharedread& backward, biquad_f* prefilter)
     {
         const float bassInput = prefilter != nullptr ? prefilter->process (fed) : fed;
         float x = (fed + bassGain * half.bass.process (bassInput)) * tankGain + input;
         x = half.lowpass.process (x);
 
         half.modAP1.setfeedback (half.modAP1.getbasefeedback() + offset);
-        x = half.modAP1.process (x, modulation);
+        x = half.modAP1.process (x, forward);
         x = half.delay1.process (x);
         half.modAP2.setfeedback (half.modAP2.getbasefeedback() - offset);
-        x = half.modAP2.process (x, -modulation);
+        x = half.modAP2.process (x, backward);
         x = half.delay2.process (x);
         x = half.nestAP2.process (x);
         x = half.delay3.process (x);
@@ -404,8 +409,8 @@ void progenitor_f::tankstep (float inL, float inR, float o, float n, biquad_f* p
         half.delay4.process (x);
     };
 
-    runhalf (tankL, fromRight, inL, n, o, prefilterL);
-    runhalf (tankR, fromLeft, inR, -n, -o, prefilterR);
+    runhalf (tankL, fromRight, inL, n, o, ahead, behind, prefilterL);
+    runhalf (tankR, fromLeft, inR, -n, -o, behind, ahead, prefilterR);
 }
 
 void progenitor_f::outputstage (float mixL, float mixR, float dryL, float dryR, float& outL, float& outR) noexcept

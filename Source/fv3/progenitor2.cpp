@@ -154,22 +154,26 @@ void progenitor2_f::processreplace (float* inputL, float* inputR, float* outputL
         const float o = delayModSmoother.process (v);
         const float n = r * noiseFeedbackDepth;
 
+        // the stages share their depth, so each of the two reads is worked out once
+        const float depth = inputAllpassL[0].getmodulationdepth();
+        const allpassm_f::sharedread ahead (depth, o), behind (depth, -o);
+
         // the stages alternate the sign of the left modulation and of the right feedback offset
         for (int k = 0; k < inputStages; k += 2)
         {
             auto& evenL = inputAllpassL[k];
             auto& evenR = inputAllpassR[k];
             evenL.setfeedback (evenL.getbasefeedback() + n);
-            bL = evenL.process (bL, -o);
+            bL = evenL.process (bL, behind);
             evenR.setfeedback (evenR.getbasefeedback() - n);
-            bR = evenR.process (bR, o);
+            bR = evenR.process (bR, ahead);
 
             auto& oddL = inputAllpassL[k + 1];
             auto& oddR = inputAllpassR[k + 1];
             oddL.setfeedback (oddL.getbasefeedback() + n);
-            bL = oddL.process (bL, o);
+            bL = oddL.process (bL, ahead);
             oddR.setfeedback (oddR.getbasefeedback() + n);
-            bR = oddR.process (bR, o);
+            bR = oddR.process (bR, ahead);
         }
 
         float cL = bL;
