@@ -86,6 +86,7 @@ void earlyref_f::loadReflection (const float* delayL, const float* gainL, const 
     // place, so that resizing the room allocates nothing.
     const bool sameLengths = tapGainL != nullptr && countL == tapCountL && countR == tapCountR;
     std::unique_ptr<float[]> newGainL, newGainR, newDelayL, newDelayR;
+    std::unique_ptr<long[]> newOffsetL, newOffsetR;
 
     if (! sameLengths)
     {
@@ -95,6 +96,8 @@ void earlyref_f::loadReflection (const float* delayL, const float* gainL, const 
             newGainR = newbuffer (countR);
             newDelayL = newbuffer (countL);
             newDelayR = newbuffer (countR);
+            newOffsetL = std::make_unique<long[]> (static_cast<std::size_t> (countL));
+            newOffsetR = std::make_unique<long[]> (static_cast<std::size_t> (countR));
         }
         catch (const std::bad_alloc&)
         {
@@ -124,6 +127,8 @@ void earlyref_f::loadReflection (const float* delayL, const float* gainL, const 
         tapGainR = std::move (newGainR);
         tapDelayL = std::move (newDelayL);
         tapDelayR = std::move (newDelayR);
+        tapOffsetL = std::move (newOffsetL);
+        tapOffsetR = std::move (newOffsetR);
         tapCountL = countL;
         tapCountR = countR;
     }
@@ -132,12 +137,14 @@ void earlyref_f::loadReflection (const float* delayL, const float* gainL, const 
     {
         tapGainL.get()[k] = gainL[k];
         tapDelayL.get()[k] = scale * delayL[k];
+        tapOffsetL.get()[k] = wrapindex (static_cast<long> (tapDelayL.get()[k]), tapLineL.getsize());
     }
 
     for (long k = 0; k < countR; ++k)
     {
         tapGainR.get()[k] = gainR[k];
         tapDelayR.get()[k] = scale * delayR[k];
+        tapOffsetR.get()[k] = wrapindex (static_cast<long> (tapDelayR.get()[k]), tapLineR.getsize());
     }
 
     mute();
@@ -160,6 +167,22 @@ void earlyref_f::mute()
     outputHighpassR.mute();
 }
 
+void earlyref_f::sumtaps (const tapline_f& line, const float* gains, const long* offsets, long count, float* sums, long frames) noexcept
+{
+    // Each frame adds its taps in table order, as it would alone; the frames are independent of
+    // one another, so a tap is added to the whole block at once.
+    std::fill (sums, sums + frames, 0.0f);
+
+    for (long k = 0; k < count; ++k)
+    {
+        const float gain = gains[k];
+        const float* const delayed = line.window (offsets[k]);
+
+        for (long j = 0; j < frames; ++j)
+            sums[j] += gain * delayed[j];
+    }
+}
+
 void earlyref_f::processreplace (float* inputL, float* inputR, float* outputL, float* outputR, long numsamples)
 {
     if (numsamples < 1 || tapCountL == 0 || tapCountR == 0)
@@ -172,49 +195,52 @@ void earlyref_f::processreplace (float* inputL, float* inputR, float* outputL, f
     const bool crossDelayedLR = crossDelayLR.getsize() > 0;
     const bool crossDelayedRL = crossDelayRL.getsize() > 0;
 
-    for (long i = 0; i < numsamples; ++i)
+    for (long start = 0; start < numsamples; start += tapline_f::maxblock)
     {
-        const float inL = inputL[i];
-        const float inR = inputR[i];
+        const long frames = std::min (tapline_f::maxblock, numsamples - start);
 
-        const float dryL = dryDelayedL ? dryDelayL.process (inL) : inL;
-        const float dryR = dryDelayedR ? dryDelayR.process (inR) : inR;
+        tapLineL.write (inputL + start, frames);
+        tapLineR.write (inputR + start, frames);
+        sumtaps (tapLineL, tapGainL.get(), tapOffsetL.get(), tapCountL, blockSumL, frames);
+        sumtaps (tapLineR, tapGainR.get(), tapOffsetR.get(), tapCountR, blockSumR, frames);
 
-        // write, then read each tap `delay` samples back from the newest
-        tapLineL.process (inL);
-        tapLineR.process (inR);
-        float sumL = 0.0f, sumR = 0.0f;
+        for (long j = 0; j < frames; ++j)
+        {
+            const long i = start + j;
+            const float inL = inputL[i];
+            const float inR = inputR[i];
 
-        for (long k = 0; k < tapCountL; ++k)
-            sumL += tapGainL.get()[k] * tapLineL.tap (static_cast<long> (tapDelayL.get()[k]));
+            const float dryL = dryDelayedL ? dryDelayL.process (inL) : inL;
+            const float dryR = dryDelayedR ? dryDelayR.process (inR) : inR;
 
-        for (long k = 0; k < tapCountR; ++k)
-            sumR += tapGainR.get()[k] * tapLineR.tap (static_cast<long> (tapDelayR.get()[k]));
+            float sumL = blockSumL[j];
+            float sumR = blockSumR[j];
 
-        if (wetDelayedL)
-            sumL = wetDelayL.process (sumL);
+            if (wetDelayedL)
+                sumL = wetDelayL.process (sumL);
 
-        if (wetDelayedR)
-            sumR = wetDelayR.process (sumR);
+            if (wetDelayedR)
+                sumR = wetDelayR.process (sumR);
 
-        // each side hears its own taps directly and the other input and taps through the cross path
-        float crossL = inR + sumR;
-        float crossR = inL + sumL;
+            // each side hears its own taps directly and the other input and taps through the cross path
+            float crossL = inR + sumR;
+            float crossR = inL + sumL;
 
-        if (crossDelayedRL)
-            crossL = crossDelayRL.process (crossL);
+            if (crossDelayedRL)
+                crossL = crossDelayRL.process (crossL);
 
-        if (crossDelayedLR)
-            crossR = crossDelayLR.process (crossR);
+            if (crossDelayedLR)
+                crossR = crossDelayLR.process (crossR);
 
-        crossL = crossAllpassL.process (crossL);
-        crossR = crossAllpassR.process (crossR);
+            crossL = crossAllpassL.process (crossL);
+            crossR = crossAllpassR.process (crossR);
 
-        const float wetL = outputLowpassL.process (outputHighpassL.process (outputAllpassL.process (wetDirect * sumL + wetCross * crossL)));
-        const float wetR = outputLowpassR.process (outputHighpassR.process (outputAllpassR.process (wetDirect * sumR + wetCross * crossR)));
+            const float wetL = outputLowpassL.process (outputHighpassL.process (outputAllpassL.process (wetDirect * sumL + wetCross * crossL)));
+            const float wetR = outputLowpassR.process (outputHighpassR.process (outputAllpassR.process (wetDirect * sumR + wetCross * crossR)));
 
-        outputL[i] = dryL * dryLinear + wetL;
-        outputR[i] = dryR * dryLinear + wetR;
+            outputL[i] = dryL * dryLinear + wetL;
+            outputR[i] = dryR * dryLinear + wetR;
+        }
     }
 }
 

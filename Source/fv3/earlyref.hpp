@@ -1,9 +1,9 @@
 #pragma once
 
 #include "delay.hpp"
-#include "delayline.hpp"
 #include "filters.hpp"
 #include "revbase.hpp"
+#include "tapline.hpp"
 
 #include <memory>
 
@@ -35,8 +35,8 @@ public:
     long getPresetNumber() const noexcept { return presetNumber; }
 
 protected:
-    delayline_f tapLineL;
-    delayline_f tapLineR;
+    tapline_f tapLineL;
+    tapline_f tapLineR;
     delay_f crossDelayLR;
     delay_f crossDelayRL;
     biquad_f crossAllpassL;
@@ -61,9 +61,15 @@ protected:
     std::unique_ptr<float[]> tapGainR;
     std::unique_ptr<float[]> tapDelayL;
     std::unique_ptr<float[]> tapDelayR;
+    std::unique_ptr<long[]> tapOffsetL; // the delays as the reads take them: whole samples back
+    std::unique_ptr<long[]> tapOffsetR;
 
 private:
     void sizecrossdelays();
+    void sumtaps (const tapline_f& line, const float* gains, const long* offsets, long count, float* sums, long frames) noexcept;
+
+    float blockSumL[tapline_f::maxblock] = {};
+    float blockSumR[tapline_f::maxblock] = {};
     void designallpasses() noexcept;
 };
 
