@@ -1,10 +1,9 @@
 #pragma once
 
 #include "ChainLimits.h"
+#include "ChannelIIR.h"
 
 #include <juce_dsp/juce_dsp.h>
-
-#include <vector>
 
 /** The "air" colour: a high shelf at 10 kHz whose boost glides over a second, a step per sample frame. */
 template <typename SampleType>
@@ -21,18 +20,14 @@ public:
     {
         sampleRate = (SampleType) spec.sampleRate;
 
-        filters.resize ((size_t) juce::jmax (1u, spec.numChannels));
+        filters.prepare (spec.numChannels);
         gainDb.reset ((double) sampleRate, rampSeconds);
         gainDb.setCurrentAndTargetValue (SampleType (0));
         design (SampleType (0));
         reset();
     }
 
-    void reset()
-    {
-        for (auto& filter : filters)
-            filter.reset();
-    }
+    void reset() { filters.reset(); }
 
     /** Boost target from the `colorAir` percentage: 0 % is flat, 100 % is +12 dB. */
     void setAmount (SampleType percent)
@@ -42,7 +37,7 @@ public:
 
     void process (juce::AudioBuffer<SampleType>& buffer)
     {
-        const auto numChannels = juce::jmin (buffer.getNumChannels(), (int) filters.size());
+        const auto numChannels = juce::jmin ((size_t) buffer.getNumChannels(), filters.getNumChannels());
         const auto numSamples = buffer.getNumSamples();
         auto* const* samples = buffer.getArrayOfWritePointers();
 
@@ -51,9 +46,7 @@ public:
             // Settled, the rest of the block needs no new design.
             if (! gainDb.isSmoothing() && gainDb.getTargetValue() == lastGainDb)
             {
-                for (int channel = 0; channel < numChannels; ++channel)
-                    for (int j = i; j < numSamples; ++j)
-                        samples[channel][j] = filters[(size_t) channel].processSample (samples[channel][j]);
+                filters.process (samples, numChannels, i, numSamples);
                 return;
             }
 
@@ -64,8 +57,7 @@ public:
                 design (g);
             }
 
-            for (int channel = 0; channel < numChannels; ++channel)
-                samples[channel][i] = filters[(size_t) channel].processSample (samples[channel][i]);
+            filters.process (samples, numChannels, i, i + 1);
         }
     }
 
@@ -79,13 +71,14 @@ private:
         const auto shelf = juce::dsp::IIR::ArrayCoefficients<SampleType>::makeHighShelf (
             (double) sampleRate, corner, shelfQ, juce::Decibels::decibelsToGain (boostDb));
 
-        // Each filter keeps its own coefficient object; only the values change, so nothing allocates.
-        for (auto& filter : filters)
-            *filter.coefficients = shelf;
+        // The design is normalised in place; only the values change, so nothing allocates.
+        coefficients = shelf;
+        filters.setCoefficients (coefficients);
     }
 
     SampleType sampleRate = SampleType (44100);
     SampleType lastGainDb = SampleType (0);
     juce::SmoothedValue<SampleType> gainDb;
-    std::vector<juce::dsp::IIR::Filter<SampleType>> filters;
+    ChannelIIR<SampleType, 2> filters;
+    juce::dsp::IIR::Coefficients<SampleType> coefficients { 1, 0, 0, 1, 0, 0 };
 };

@@ -1,14 +1,13 @@
 #pragma once
 
 #include "ChainLimits.h"
+#include "ChannelIIR.h"
 
 #include <juce_dsp/juce_dsp.h>
 
-#include <vector>
-
 /** Second-order Butterworth-type cut with a smoothed cut-off: a high-pass (low cut) when
-    `isHighPass`, else a low-pass (high cut). One filter per channel, all sharing one
-    coefficient object that is rewritten in place, so gliding never allocates. */
+    `isHighPass`, else a low-pass (high cut). One filter per channel, all sharing one design
+    that is rewritten in place, so gliding never allocates. */
 template <typename SampleType, bool isHighPass>
 class CutEQ
 {
@@ -21,21 +20,15 @@ public:
     {
         sampleRate = (SampleType) spec.sampleRate;
 
-        filters.resize ((size_t) juce::jmax (1u, spec.numChannels));
+        filters.prepare (spec.numChannels);
         design (openFrequency);
-        for (auto& filter : filters)
-            filter.coefficients = coefficients;
 
         frequency.reset ((double) sampleRate, rampSeconds);
         frequency.setCurrentAndTargetValue (openFrequency);
         reset();
     }
 
-    void reset()
-    {
-        for (auto& filter : filters)
-            filter.reset();
-    }
+    void reset() { filters.reset(); }
 
     /** Cut-off target in Hz, limited to the cut range; reached over the 2 ms ramp. */
     void setCutoff (SampleType hz) { frequency.setTargetValue ((SampleType) quellar::limitCutFrequency ((float) hz)); }
@@ -43,12 +36,19 @@ public:
     /** The cut-off advances once per sample frame, and both channels use it. */
     void process (juce::AudioBuffer<SampleType>& buffer)
     {
-        const auto numChannels = juce::jmin (buffer.getNumChannels(), (int) filters.size());
+        const auto numChannels = juce::jmin ((size_t) buffer.getNumChannels(), filters.getNumChannels());
         const auto numSamples = buffer.getNumSamples();
         auto* const* samples = buffer.getArrayOfWritePointers();
 
         for (int i = 0; i < numSamples; ++i)
         {
+            // Settled, the rest of the block needs no new design.
+            if (! frequency.isSmoothing() && frequency.getTargetValue() == lastFrequency)
+            {
+                filters.process (samples, numChannels, i, numSamples);
+                return;
+            }
+
             const auto f = frequency.getNextValue();
             if (f != lastFrequency)
             {
@@ -56,8 +56,7 @@ public:
                 design (f);
             }
 
-            for (int channel = 0; channel < numChannels; ++channel)
-                samples[channel][i] = filters[(size_t) channel].processSample (samples[channel][i]);
+            filters.process (samples, numChannels, i, i + 1);
         }
     }
 
@@ -76,23 +75,24 @@ private:
         {
             const auto k = std::tan (pi * f / sampleRate);
             const auto n = SampleType (1) / (damping * k + SampleType (1) + k * k);
-            *coefficients = std::array<SampleType, 6> { n, SampleType (-2) * n, n, SampleType (1),
-                                                        SampleType (2) * n * (k * k - SampleType (1)),
-                                                        n * (k * k + (SampleType (1) - damping * k)) };
+            coefficients = std::array<SampleType, 6> { n, SampleType (-2) * n, n, SampleType (1),
+                                                       SampleType (2) * n * (k * k - SampleType (1)),
+                                                       n * (k * k + (SampleType (1) - damping * k)) };
         }
         else
         {
             const auto c = SampleType (1) / std::tan (pi * f / sampleRate);
             const auto n = SampleType (1) / (damping * c + SampleType (1) + c * c);
-            *coefficients = std::array<SampleType, 6> { n, SampleType (2) * n, n, SampleType (1),
-                                                        SampleType (2) * n * (SampleType (1) - c * c),
-                                                        n * (SampleType (1) - damping * c + c * c) };
+            coefficients = std::array<SampleType, 6> { n, SampleType (2) * n, n, SampleType (1),
+                                                       SampleType (2) * n * (SampleType (1) - c * c),
+                                                       n * (SampleType (1) - damping * c + c * c) };
         }
+        filters.setCoefficients (coefficients);
     }
 
     SampleType sampleRate = SampleType (44100);
     SampleType lastFrequency = openFrequency;
     juce::SmoothedValue<SampleType> frequency;
-    std::vector<juce::dsp::IIR::Filter<SampleType>> filters;
-    typename juce::dsp::IIR::Coefficients<SampleType>::Ptr coefficients { new juce::dsp::IIR::Coefficients<SampleType> (1, 0, 0, 1, 0, 0) };
+    ChannelIIR<SampleType, 2> filters;
+    juce::dsp::IIR::Coefficients<SampleType> coefficients { 1, 0, 0, 1, 0, 0 }; // normalised in place: no allocation
 };

@@ -13,11 +13,6 @@ void setFactorIfChanged (fv3::revbase_f& reverb, float factor)
     if (factor > 0.0f && reverb.getRSFactor() != factor)
         reverb.setRSFactor (factor);
 }
-
-void assign (juce::dsp::IIR::Filter<float>& filter, const std::array<float, 4>& values)
-{
-    *filter.coefficients = values; // the coefficient storage is reused: no allocation
-}
 } // namespace
 
 float QuellarRoomDSP::lateScaleFor (float roomSize) { return 0.25f + 0.7f * roomSize; }
@@ -65,7 +60,8 @@ void QuellarRoomDSP::prepare (const juce::dsp::ProcessSpec& spec)
     fadeDirection = 0;
     resizeAtOnce = true;
 
-    resetDampingFilters();
+    for (auto* filter : { &lateInputLowPass, &lateHighBand, &lateLowBand })
+        filter->prepare (2);
     mute();
     updateFilters();
 }
@@ -98,11 +94,8 @@ void QuellarRoomDSP::mute()
 
 void QuellarRoomDSP::resetDampingFilters()
 {
-    for (auto* pair : { &lateInputLowPass, &lateHighBand, &lateLowBand })
-    {
-        pair->left.reset();
-        pair->right.reset();
-    }
+    for (auto* filter : { &lateInputLowPass, &lateHighBand, &lateLowBand })
+        filter->reset();
 }
 
 void QuellarRoomDSP::updateFilters()
@@ -111,16 +104,13 @@ void QuellarRoomDSP::updateFilters()
     const auto hiFreq = quellar::limitCorner (settings.dampingHiFreq, rate);
     const auto loFreq = quellar::limitCorner (settings.dampingLoFreq, rate);
 
-    const auto lowPass = juce::dsp::IIR::ArrayCoefficients<float>::makeFirstOrderLowPass (sampleRate, hiFreq);
-    const auto highPass = juce::dsp::IIR::ArrayCoefficients<float>::makeFirstOrderHighPass (sampleRate, loFreq);
-
-    for (auto side : { &StereoFilter::left, &StereoFilter::right })
-    {
-        assign (lateInputLowPass.*side, lowPass);
-        (lateInputLowPass.*side).reset();
-        assign (lateHighBand.*side, highPass);
-        assign (lateLowBand.*side, lowPass);
-    }
+    // Normalised in place, as the framework normalises a design: no allocation after the first.
+    firstOrderDesign = juce::dsp::IIR::ArrayCoefficients<float>::makeFirstOrderLowPass (sampleRate, hiFreq);
+    lateInputLowPass.setCoefficients (firstOrderDesign);
+    lateInputLowPass.reset();
+    lateLowBand.setCoefficients (firstOrderDesign);
+    firstOrderDesign = juce::dsp::IIR::ArrayCoefficients<float>::makeFirstOrderHighPass (sampleRate, loFreq);
+    lateHighBand.setCoefficients (firstOrderDesign);
 
     highBandGain = juce::Decibels::decibelsToGain (-20.0f * settings.dampingHiMult);
     lowBandGain = juce::Decibels::decibelsToGain (-10.0f * settings.dampingLoMult);
@@ -275,18 +265,18 @@ void QuellarRoomDSP::process (const juce::AudioBuffer<float>& send, juce::AudioB
         for (int i = 0; i < n; ++i)
         {
             const auto e = earlySendSmoothed.getNextValue();
-            lateInL[(size_t) i] = lateInputLowPass.left.processSample (earlyOutL[(size_t) i] * e + in0[i]);
-            lateInR[(size_t) i] = lateInputLowPass.right.processSample (earlyOutR[(size_t) i] * e + in1[i]);
+            lateInL[(size_t) i] = lateInputLowPass.processSample (0, earlyOutL[(size_t) i] * e + in0[i]);
+            lateInR[(size_t) i] = lateInputLowPass.processSample (1, earlyOutR[(size_t) i] * e + in1[i]);
         }
 
         processLate (n);
 
         for (int i = 0; i < n; ++i)
         {
-            const auto lateL = lateHighBand.left.processSample (lateOutL[(size_t) i]) * highBandGain
-                               + lateLowBand.left.processSample (lateOutL[(size_t) i]) * lowBandGain;
-            const auto lateR = lateHighBand.right.processSample (lateOutR[(size_t) i]) * highBandGain
-                               + lateLowBand.right.processSample (lateOutR[(size_t) i]) * lowBandGain;
+            const auto lateL = lateHighBand.processSample (0, lateOutL[(size_t) i]) * highBandGain
+                               + lateLowBand.processSample (0, lateOutL[(size_t) i]) * lowBandGain;
+            const auto lateR = lateHighBand.processSample (1, lateOutR[(size_t) i]) * highBandGain
+                               + lateLowBand.processSample (1, lateOutR[(size_t) i]) * lowBandGain;
             const auto a = earlyLevelSmoothed.getNextValue();
             const auto b = lateLevelSmoothed.getNextValue();
             wet0[p + i] = juce::jlimit (-wetClip, wetClip, earlyOutL[(size_t) i] * a + lateL * b);

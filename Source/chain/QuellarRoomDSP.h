@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChannelIIR.h"
 #include "RoomSettings.h"
 #include "fv3/earlyref.hpp"
 #include "fv3/progenitor2.hpp"
@@ -51,11 +52,6 @@ public:
     static float lateDecayFor (float decaySeconds, float lateScale);
 
 private:
-    struct StereoFilter
-    {
-        juce::dsp::IIR::Filter<float> left, right;
-    };
-
     void applySettingsIfChanged();
     void resizeForRoom (float roomSize);
     float nextFadeGain() noexcept;
@@ -72,7 +68,8 @@ private:
     fv3::earlyref_f early;
     fv3::progenitor2_f late;
 
-    StereoFilter lateInputLowPass, lateHighBand, lateLowBand;
+    ChannelIIR<float, 1> lateInputLowPass, lateHighBand, lateLowBand; // left and right
+    juce::dsp::IIR::Coefficients<float> firstOrderDesign { 1, 0, 1, 0 };
     float highBandGain = 1.0f;
     float lowBandGain = 1.0f;
 

@@ -7,9 +7,9 @@
 namespace
 {
 constexpr float wetTrimDb = -9.0f;
+} // namespace
 
-/** The reverb settings in the units the reverb section works in. */
-RoomSettings roomSettingsFor (const ChainSettings& s)
+RoomSettings SignalChain::roomSettingsFor (const ChainSettings& s)
 {
     RoomSettings room;
     room.preDelayMs = s.preDelayMs;
@@ -31,6 +31,8 @@ RoomSettings roomSettingsFor (const ChainSettings& s)
     return room;
 }
 
+namespace
+{
 /** A non-finite sample would lodge in every filter state downstream: it enters as silence. A
     finite but huge one is limited, so nothing inside the reverb overflows. */
 void limitInput (juce::AudioBuffer<float>& buffer)

@@ -34,6 +34,9 @@ public:
         audio passes through untouched. */
     void process (juce::AudioBuffer<float>& buffer);
 
+    /** The reverb settings in the units the reverb section works in. */
+    static RoomSettings roomSettingsFor (const ChainSettings& settings);
+
     /** Seconds after which the output of a full-scale input has fallen below -90 dBFS. */
     static double tailSeconds (const ChainSettings& settings);
 

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+/** One IIR filter per channel, all with the same coefficients. Each sample is worked out as the
+    framework's IIR::Filter::processSample works it out (transposed direct form II: the same
+    products and sums in the same order), but from coefficients and states held in the object
+    itself, so a frame's channels run side by side without a call and a pointer chase each. */
+template <typename SampleType, size_t order>
+class ChannelIIR
+{
+public:
+    /** Zeroed states for `numChannels` channels (at least one). Allocates: call it from prepare. */
+    void prepare (size_t numChannels) { states.assign (std::max<size_t> (1, numChannels), {}); }
+
+    void reset() noexcept
+    {
+        for (auto& state : states)
+            state.fill (SampleType (0));
+    }
+
+    size_t getNumChannels() const noexcept { return states.size(); }
+
+    /** Takes the normalised coefficients (b0 .. bN, a1 .. aN) of a framework design of this order. */
+    void setCoefficients (const juce::dsp::IIR::Coefficients<SampleType>& design) noexcept
+    {
+        jassert (design.getFilterOrder() == order);
+        std::copy_n (design.getRawCoefficients(), c.size(), c.begin());
+    }
+
+    SampleType processSample (size_t channel, SampleType x) noexcept
+    {
+        auto& s = states[channel];
+        const auto y = (c[0] * x) + s[0];
+
+        for (size_t j = 0; j + 1 < order; ++j)
+            s[j] = (c[j + 1] * x) - (c[order + j + 1] * y) + s[j + 1];
+
+        s[order - 1] = (c[order] * x) - (c[2 * order] * y);
+        return y;
+    }
+
+    /** Samples `start` .. `end` - 1 of the first `numChannels` (at most getNumChannels()) channels
+        in place, a frame's channels together. */
+    void process (SampleType* const* channels, size_t numChannels, int start, int end) noexcept
+    {
+        for (int i = start; i < end; ++i)
+            for (size_t channel = 0; channel < numChannels; ++channel)
+                channels[channel][i] = processSample (channel, channels[channel][i]);
+    }
+
+private:
+    std::array<SampleType, 2 * order + 1> c {};
+    std::vector<std::array<SampleType, order>> states;
+};
