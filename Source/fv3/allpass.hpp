@@ -38,6 +38,26 @@ public:
         return output;
     }
 
+    /** `count` samples of `input` to `output` (which may be `input`), as as many process calls. */
+    void processblock (const float* input, float* output, long count) noexcept
+    {
+        float* const s = samples.get();
+        long p = position;
+
+        for (long j = 0; j < count; ++j)
+        {
+            const float delayed = s[p];
+            const float u = input[j] + feedback * delayed;
+            output[j] = flush (delayed - feedback * u);
+            s[p] = u;
+
+            if (++p >= length)
+                p = 0;
+        }
+
+        position = p;
+    }
+
     /** The u of k samples ago, read after a process call (k = 1 is the newest). */
     float tap (long k) const noexcept
     {
@@ -134,6 +154,42 @@ public:
     }
 
     float process (float input) noexcept { return process (input, 0.0f); }
+
+    /** `count` samples of `signal` in place, as as many process calls: sample j with the
+        feedback feedbacks[j] and the read reads[j]. The feedback stays at the last one. */
+    void processblock (float* signal, const float* feedbacks, const modulatedread* reads, long count) noexcept
+    {
+        float* const s = samples.get();
+        long readAt = readPosition, writeAt = writePosition;
+        float state = readState;
+
+        for (long j = 0; j < count; ++j)
+        {
+            const long r = wrapindex (readAt - reads[j].whole, length);
+            const long rp = r > 0 ? r - 1 : r - 1 + length;
+
+            const float delayed = flush (reads[j].mu * (s[r] - state) + s[rp]);
+            state = delayed;
+
+            if (++readAt >= length)
+                readAt = 0;
+
+            const float w = signal[j] + feedbacks[j] * delayed;
+            s[writeAt] = w;
+
+            if (++writeAt >= length)
+                writeAt = 0;
+
+            signal[j] = decay * delayed - feedbacks[j] * w;
+        }
+
+        readPosition = readAt;
+        writePosition = writeAt;
+        readState = state;
+
+        if (count > 0)
+            feedback = feedbacks[count - 1];
+    }
 
 private:
     long startposition() const noexcept;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace fv3
 {
@@ -13,8 +14,15 @@ namespace fv3
     circulate in a feedback path (subnormals are slow, the others poison the state). */
 inline float flush (float value) noexcept
 {
-    const int kind = std::fpclassify (value);
-    return (kind == FP_NORMAL || kind == FP_ZERO) ? value : 0.0f;
+    // The tests std::fpclassify makes, with the usual case (a normal number) settled by the first
+    // two: this runs some seventy times a frame. Where the FPU reads subnormal inputs as zero, a
+    // subnormal compares equal to 0 and passes unchanged, as it does through std::fpclassify.
+    const float magnitude = std::fabs (value);
+
+    if (magnitude >= std::numeric_limits<float>::min() && magnitude <= std::numeric_limits<float>::max())
+        return value;
+
+    return value == 0.0f ? value : 0.0f;
 }
 
 constexpr double pi = 3.14159265358979323846;

@@ -139,70 +139,111 @@ void progenitor2_f::processreplace (float* inputL, float* inputR, float* outputL
         return;
     }
 
-    for (long i = 0; i < numsamples; ++i)
+    for (long start = 0; start < numsamples; start += inputblock::frames)
+    {
+        const long frames = std::min (inputblock::frames, numsamples - start);
+        runinput (inputL + start, inputR + start, frames);
+
+        for (long j = 0; j < frames; ++j)
+        {
+            const float dryL = block.dryL[j];
+            const float dryR = block.dryR[j];
+            tankstep (block.inL[j], block.inR[j], block.o[j], block.n[j], &phaseAllpassL, &phaseAllpassR);
+
+            const auto& L = tankL;
+            const auto& R = tankR;
+
+            const float directL = L.delay3.tap (taps[T8]) - R.delay3.tap (taps[T10]) + L.delay3.tap (taps[T1]) - R.delay2.tap (moreTaps[U1]) - R.delay3.tap (taps[T2]);
+            const float nestedL = L.delay4.tap (taps[T11]) + L.nestAP2.innertap (moreTaps[U5]) + L.nestAP2.outertap (moreTaps[U7]) - R.nestAP2.outertap (moreTaps[U9]) + L.nestAP3.innertap (moreTaps[U11]) + L.nestAP3.middletap (moreTaps[U13]) + L.nestAP3.outertap (moreTaps[U15]) - R.nestAP3.middletap (moreTaps[U19]);
+            const auto mixL = static_cast<float> (0.469 * L.delay2.tap (taps[T9]) + 0.219 * directL + 0.064 * nestedL + 0.045 * L.delay4.tap (moreTaps[U17]));
+
+            const float directR = R.delay3.tap (taps[T2]) - L.delay3.tap (taps[T4]) + R.delay3.tap (taps[T6]) - L.delay4.tap (taps[T7]) - L.delay2.tap (moreTaps[U2]) - L.delay3.tap (moreTaps[U4]);
+            const float nestedR = R.delay4.tap (taps[T5]) + R.nestAP2.innertap (moreTaps[U6]) + R.nestAP2.outertap (moreTaps[U8]) - L.nestAP2.outertap (moreTaps[U10]) + R.nestAP3.innertap (moreTaps[U12]) + R.nestAP3.middletap (moreTaps[U14]) + R.nestAP3.outertap (moreTaps[U16]) - L.nestAP3.middletap (moreTaps[U20]);
+            const auto mixR = static_cast<float> (0.469 * R.delay2.tap (taps[T3]) + 0.219 * directR + 0.064 * nestedR + 0.045 * R.delay4.tap (moreTaps[U18]));
+
+            outputstage (mixL, mixR, dryL, dryR, outputL[start + j], outputR[start + j]);
+        }
+    }
+}
+
+void progenitor2_f::runinput (const float* inputL, const float* inputR, long frames) noexcept
+{
+    auto& b = block;
+
+    for (long j = 0; j < frames; ++j)
     {
         // the caller's samples stay as they are; a NaN, infinity or subnormal is read as 0 so it
         // cannot settle in the DC blockers' state
-        const float dryL = flush (inputL[i]);
-        const float dryR = flush (inputR[i]);
-
-        float bL = dcBlockL.process (dryL);
-        float bR = dcBlockR.process (dryR);
+        b.dryL[j] = flush (inputL[j]);
+        b.dryR[j] = flush (inputR[j]);
+        b.diffusedL[j] = dcBlockL.process (b.dryL[j]);
+        b.diffusedR[j] = dcBlockR.process (b.dryR[j]);
 
         const float r = noise.process();
         const float v = (std::clamp (delayModOscillator.process(), -1.0f, 1.0f) + noiseModMix * r) * delayModDepth;
-        const float o = delayModSmoother.process (v);
-        const float n = r * noiseFeedbackDepth;
-
-        // the stages share their depth, so each of the two reads is worked out once
-        const float depth = inputAllpassL[0].getmodulationdepth();
-        const allpassm_f::sharedread ahead (depth, o), behind (depth, -o);
-
-        // the stages alternate the sign of the left modulation and of the right feedback offset
-        for (int k = 0; k < inputStages; k += 2)
-        {
-            auto& evenL = inputAllpassL[k];
-            auto& evenR = inputAllpassR[k];
-            evenL.setfeedback (evenL.getbasefeedback() + n);
-            bL = evenL.process (bL, behind);
-            evenR.setfeedback (evenR.getbasefeedback() - n);
-            bR = evenR.process (bR, ahead);
-
-            auto& oddL = inputAllpassL[k + 1];
-            auto& oddR = inputAllpassR[k + 1];
-            oddL.setfeedback (oddL.getbasefeedback() + n);
-            bL = oddL.process (bL, ahead);
-            oddR.setfeedback (oddR.getbasefeedback() + n);
-            bR = oddR.process (bR, ahead);
-        }
-
-        float cL = bL;
-        float cR = bR;
-
-        for (int k = 0; k < crossStages; ++k)
-        {
-            cL = crossDiffuserL[k].process (cL);
-            cR = crossDiffuserR[k].process (cR);
-        }
-
-        const float inL = inputLowpassL.process (bL + crossMix * cR);
-        const float inR = inputLowpassR.process (bR + crossMix * cL);
-
-        tankstep (inL, inR, o, n, &phaseAllpassL, &phaseAllpassR);
-
-        const auto& L = tankL;
-        const auto& R = tankR;
-
-        const float directL = L.delay3.tap (taps[T8]) - R.delay3.tap (taps[T10]) + L.delay3.tap (taps[T1]) - R.delay2.tap (moreTaps[U1]) - R.delay3.tap (taps[T2]);
-        const float nestedL = L.delay4.tap (taps[T11]) + L.nestAP2.innertap (moreTaps[U5]) + L.nestAP2.outertap (moreTaps[U7]) - R.nestAP2.outertap (moreTaps[U9]) + L.nestAP3.innertap (moreTaps[U11]) + L.nestAP3.middletap (moreTaps[U13]) + L.nestAP3.outertap (moreTaps[U15]) - R.nestAP3.middletap (moreTaps[U19]);
-        const auto mixL = static_cast<float> (0.469 * L.delay2.tap (taps[T9]) + 0.219 * directL + 0.064 * nestedL + 0.045 * L.delay4.tap (moreTaps[U17]));
-
-        const float directR = R.delay3.tap (taps[T2]) - L.delay3.tap (taps[T4]) + R.delay3.tap (taps[T6]) - L.delay4.tap (taps[T7]) - L.delay2.tap (moreTaps[U2]) - L.delay3.tap (moreTaps[U4]);
-        const float nestedR = R.delay4.tap (taps[T5]) + R.nestAP2.innertap (moreTaps[U6]) + R.nestAP2.outertap (moreTaps[U8]) - L.nestAP2.outertap (moreTaps[U10]) + R.nestAP3.innertap (moreTaps[U12]) + R.nestAP3.middletap (moreTaps[U14]) + R.nestAP3.outertap (moreTaps[U16]) - L.nestAP3.middletap (moreTaps[U20]);
-        const auto mixR = static_cast<float> (0.469 * R.delay2.tap (taps[T3]) + 0.219 * directR + 0.064 * nestedR + 0.045 * R.delay4.tap (moreTaps[U18]));
-
-        outputstage (mixL, mixR, dryL, dryR, outputL[i], outputR[i]);
+        b.o[j] = delayModSmoother.process (v);
+        b.n[j] = r * noiseFeedbackDepth;
     }
+
+    // the stages share their depth, so each of the two reads is worked out once a frame
+    const float depth = inputAllpassL[0].getmodulationdepth();
+
+    for (long j = 0; j < frames; ++j)
+    {
+        b.ahead[j] = allpassm_f::readfor (depth, b.o[j]);
+        b.behind[j] = allpassm_f::readfor (depth, -b.o[j]);
+    }
+
+    // Each stage takes the whole block before the next: every all-pass still sees its samples
+    // in order, with each frame's feedback offset and read. The stages alternate the sign of the
+    // left modulation and of the right feedback offset.
+    for (int k = 0; k < inputStages; ++k)
+    {
+        const bool even = k % 2 == 0;
+        runinputstage (inputAllpassL[k], b.diffusedL, false, even, depth, frames);
+        runinputstage (inputAllpassR[k], b.diffusedR, even, false, depth, frames);
+    }
+
+    std::copy (b.diffusedL, b.diffusedL + frames, b.crossL);
+    std::copy (b.diffusedR, b.diffusedR + frames, b.crossR);
+
+    for (int k = 0; k < crossStages; ++k)
+    {
+        crossDiffuserL[k].processblock (b.crossL, b.crossL, frames);
+        crossDiffuserR[k].processblock (b.crossR, b.crossR, frames);
+    }
+
+    for (long j = 0; j < frames; ++j)
+    {
+        b.inL[j] = inputLowpassL.process (b.diffusedL[j] + crossMix * b.crossR[j]);
+        b.inR[j] = inputLowpassR.process (b.diffusedR[j] + crossMix * b.crossL[j]);
+    }
+}
+
+void progenitor2_f::runinputstage (allpassm_f& allpass, float* signal, bool offsetDown, bool modulationDown, float depth, long frames) noexcept
+{
+    auto& b = block;
+    const float base = allpass.getbasefeedback();
+
+    if (offsetDown)
+        for (long j = 0; j < frames; ++j)
+            b.feedbacks[j] = base - b.n[j];
+    else
+        for (long j = 0; j < frames; ++j)
+            b.feedbacks[j] = base + b.n[j];
+
+    const allpassm_f::modulatedread* reads = modulationDown ? b.behind : b.ahead;
+
+    // an all-pass of another depth works out its own reads
+    if (allpass.getmodulationdepth() != depth)
+    {
+        for (long j = 0; j < frames; ++j)
+            b.ownReads[j] = allpassm_f::readfor (allpass.getmodulationdepth(), modulationDown ? -b.o[j] : b.o[j]);
+
+        reads = b.ownReads;
+    }
+
+    allpass.processblock (signal, b.feedbacks, reads, frames);
 }
 
 } // namespace fv3

@@ -95,7 +95,30 @@ protected:
     long moreTaps[moreTapCount] = {};
 
 private:
+    /** The input section's signals for a block of frames: everything before the tank, worked
+        out stage by stage over the whole block. */
+    struct inputblock
+    {
+        static constexpr long frames = 64;
+
+        float dryL[frames], dryR[frames];           // the input, flushed
+        float diffusedL[frames], diffusedR[frames]; // through the DC blockers and the input all-passes
+        float crossL[frames], crossR[frames];       // and on through the cross diffusers
+        float inL[frames], inR[frames];             // what enters the tank
+        float o[frames], n[frames];                 // smoothed modulation, feedback offset
+        float feedbacks[frames];
+        allpassm_f::modulatedread ahead[frames], behind[frames], ownReads[frames];
+    };
+
     void updatephaseallpass() noexcept;
+
+    /** Fills `block` for `frames` (1 .. inputblock::frames) frames of input. */
+    void runinput (const float* inputL, const float* inputR, long frames) noexcept;
+
+    /** One input all-pass over the block's frames in `signal`: feedback base -/+ n, read at -/+ o. */
+    void runinputstage (allpassm_f& allpass, float* signal, bool offsetDown, bool modulationDown, float depth, long frames) noexcept;
+
+    inputblock block {};
 };
 
 } // namespace fv3

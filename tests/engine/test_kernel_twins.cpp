@@ -4,13 +4,23 @@
 
 #include <fv3/delayline.hpp>
 #include <fv3/earlyref.hpp>
+#include <fv3/filters.hpp>
+#include <fv3/progenitor2.hpp>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
+
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 namespace
 {
@@ -87,6 +97,113 @@ public:
 private:
     fv3::delayline_f lineL, lineR;
 };
+
+/** The late reverb as it was first written: the whole network, frame after frame. */
+class plainprogenitor2 : public fv3::progenitor2_f
+{
+public:
+    void processreplace (float* inputL, float* inputR, float* outputL, float* outputR, long numsamples) override
+    {
+        if (!issized())
+        {
+            processdry (inputL, inputR, outputL, outputR, numsamples);
+            return;
+        }
+
+        for (long i = 0; i < numsamples; ++i)
+        {
+            const float dryL = fv3::flush (inputL[i]);
+            const float dryR = fv3::flush (inputR[i]);
+
+            float bL = dcBlockL.process (dryL);
+            float bR = dcBlockR.process (dryR);
+
+            const float r = noise.process();
+            const float v = (std::clamp (delayModOscillator.process(), -1.0f, 1.0f) + noiseModMix * r) * delayModDepth;
+            const float o = delayModSmoother.process (v);
+            const float n = r * noiseFeedbackDepth;
+
+            for (int k = 0; k < inputStages; k += 2)
+            {
+                auto& evenL = inputAllpassL[k];
+                auto& evenR = inputAllpassR[k];
+                evenL.setfeedback (evenL.getbasefeedback() + n);
+                bL = evenL.process (bL, -o);
+                evenR.setfeedback (evenR.getbasefeedback() - n);
+                bR = evenR.process (bR, o);
+
+                auto& oddL = inputAllpassL[k + 1];
+                auto& oddR = inputAllpassR[k + 1];
+                oddL.setfeedback (oddL.getbasefeedback() + n);
+                bL = oddL.process (bL, o);
+                oddR.setfeedback (oddR.getbasefeedback() + n);
+                bR = oddR.process (bR, o);
+            }
+
+            float cL = bL;
+            float cR = bR;
+
+            for (int k = 0; k < crossStages; ++k)
+            {
+                cL = crossDiffuserL[k].process (cL);
+                cR = crossDiffuserR[k].process (cR);
+            }
+
+            const float inL = inputLowpassL.process (bL + crossMix * cR);
+            const float inR = inputLowpassR.process (bR + crossMix * cL);
+
+            tankstep (inL, inR, o, n, &phaseAllpassL, &phaseAllpassR);
+
+            const auto& L = tankL;
+            const auto& R = tankR;
+
+            const float directL = L.delay3.tap (taps[T8]) - R.delay3.tap (taps[T10]) + L.delay3.tap (taps[T1]) - R.delay2.tap (moreTaps[U1]) - R.delay3.tap (taps[T2]);
+            const float nestedL = L.delay4.tap (taps[T11]) + L.nestAP2.innertap (moreTaps[U5]) + L.nestAP2.outertap (moreTaps[U7]) - R.nestAP2.outertap (moreTaps[U9]) + L.nestAP3.innertap (moreTaps[U11]) + L.nestAP3.middletap (moreTaps[U13]) + L.nestAP3.outertap (moreTaps[U15]) - R.nestAP3.middletap (moreTaps[U19]);
+            const auto mixL = static_cast<float> (0.469 * L.delay2.tap (taps[T9]) + 0.219 * directL + 0.064 * nestedL + 0.045 * L.delay4.tap (moreTaps[U17]));
+
+            const float directR = R.delay3.tap (taps[T2]) - L.delay3.tap (taps[T4]) + R.delay3.tap (taps[T6]) - L.delay4.tap (taps[T7]) - L.delay2.tap (moreTaps[U2]) - L.delay3.tap (moreTaps[U4]);
+            const float nestedR = R.delay4.tap (taps[T5]) + R.nestAP2.innertap (moreTaps[U6]) + R.nestAP2.outertap (moreTaps[U8]) - L.nestAP2.outertap (moreTaps[U10]) + R.nestAP3.innertap (moreTaps[U12]) + R.nestAP3.middletap (moreTaps[U14]) + R.nestAP3.outertap (moreTaps[U16]) - L.nestAP3.middletap (moreTaps[U20]);
+            const auto mixR = static_cast<float> (0.469 * R.delay2.tap (taps[T3]) + 0.219 * directR + 0.064 * nestedR + 0.045 * R.delay4.tap (moreTaps[U18]));
+
+            outputstage (mixL, mixR, dryL, dryR, outputL[i], outputR[i]);
+        }
+    }
+};
+
+/** flush as first written: std::fpclassify's verdict. */
+float plainflush (float value)
+{
+    const int kind = std::fpclassify (value);
+    return (kind == FP_NORMAL || kind == FP_ZERO) ? value : 0.0f;
+}
+
+std::uint32_t bitsof (float value)
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &value, sizeof (bits));
+    return bits;
+}
+
+float floatof (std::uint32_t bits)
+{
+    float value;
+    std::memcpy (&value, &bits, sizeof (value));
+    return value;
+}
+
+/** Runs `body` with the FPU as the engine's tests run it, then as the plug-in runs it (where the
+    CPU has the modes): subnormal inputs read as zero and results flushed to zero. */
+template <typename Body>
+void ineachfpumode (Body&& body)
+{
+    body ("plain arithmetic");
+#if defined(__SSE__)
+    const auto saved = _mm_getcsr();
+    _mm_setcsr (saved | 0x8040);
+    body ("subnormals as zero");
+    _mm_setcsr (saved);
+#endif
+}
 
 bool samebits (const std::vector<float>& a, const std::vector<float>& b)
 {
@@ -176,5 +293,103 @@ TEST (KernelTwins, EarlyReflectionsMatchTheirPlainForm)
         EXPECT_TRUE (samebits (fastL, plainL));
         EXPECT_TRUE (samebits (fastR, plainR));
         EXPECT_TRUE (fv3test::allfinite (fastL));
+    }
+}
+
+TEST (KernelTwins, FlushGivesWhatTheClassifierGivesInEitherFpuMode)
+{
+    constexpr float smallest = std::numeric_limits<float>::denorm_min();
+    constexpr float infinity = std::numeric_limits<float>::infinity();
+    std::vector<float> values {0.0f, -0.0f, 1.0f, -1.0f, FLT_MIN, -FLT_MIN, FLT_MAX, -FLT_MAX,
+                               smallest, -smallest, FLT_MIN - smallest, -(FLT_MIN - smallest),
+                               std::nextafter (FLT_MIN, 1.0f), infinity, -infinity,
+                               std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN(),
+                               floatof (0x7f800001u), floatof (0xffc12345u)};
+
+    std::mt19937 engine (3);
+    for (int k = 0; k < 200000; ++k)
+        values.push_back (floatof (static_cast<std::uint32_t> (engine())));
+
+    ineachfpumode ([&] (const char* mode)
+    {
+        SCOPED_TRACE (mode);
+        for (const float value : values)
+        {
+            volatile float input = value; // read at run time, in the mode set
+            const float x = input;
+            ASSERT_EQ (bitsof (fv3::flush (x)), bitsof (plainflush (x))) << "input bits " << std::hex << bitsof (value);
+        }
+    });
+}
+
+TEST (KernelTwins, LateReverbMatchesItsPlainForm)
+{
+    struct Case
+    {
+        float rate;
+        float factor;
+        float diffusion;
+        float modDepth, modRate;
+        float noiseAmount;
+        bool inPlace;
+    };
+
+    const Case cases[] {
+        {48000.0f, 0.565f, 0.74f, 0.3f, 0.5f, 0.01f, false}, {44100.0f, 0.25f, 0.9f, 0.8f, 5.0f, 0.025f, true},
+        {96000.0f, 0.95f, 0.1f, 0.0f, 0.05f, 0.002f, false}, {8000.0f, 0.4f, 0.5f, 1.0f, 2.0f, 0.02f, true},
+        {192000.0f, 0.7f, 0.95f, 0.5f, 1.0f, 0.01f, false},
+        // lengths of a sample or two, where the modulation is clamped differently per all-pass
+        {1234.5678f, 0.25f, 0.74f, 0.8f, 0.5f, 0.02f, false},
+    };
+
+    std::mt19937 engine (9);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.rate << " Hz, factor " << c.factor);
+        fv3::progenitor2_f fast;
+        plainprogenitor2 plain;
+
+        for (fv3::progenitor2_f* reverb : {&fast, static_cast<fv3::progenitor2_f*> (&plain)})
+        {
+            reverb->setSampleRate (c.rate);
+            reverb->setRSFactor (c.factor);
+            reverb->setidiffusion1 (c.diffusion);
+            reverb->setcrossdiffusion (c.diffusion);
+            reverb->setdelaymoddepth (c.modDepth);
+            reverb->setdelaymodrate (c.modRate);
+            reverb->setnoisemodmix (c.noiseAmount);
+            reverb->setnoisefeedbackdepth (1.618f * c.noiseAmount);
+            reverb->setdecaytime (2.0f);
+            reverb->mute();
+        }
+
+        const auto length = static_cast<std::size_t> (c.rate / 4.0f) + 777;
+        auto inL = fv3test::noise (length, 21), inR = fv3test::noise (length, 22);
+        inL[length / 3] = std::numeric_limits<float>::quiet_NaN(); // read as silence by both
+        std::vector<float> fastL (length), fastR (length), plainL (length), plainR (length);
+
+        std::uniform_int_distribution<long> blockLength (1, 300);
+        for (std::size_t start = 0; start < length;)
+        {
+            const auto n = std::min<long> (blockLength (engine), static_cast<long> (length - start));
+            auto run = [&] (fv3::progenitor2_f& reverb, std::vector<float>& outL, std::vector<float>& outR)
+            {
+                std::copy (inL.begin() + (long) start, inL.begin() + (long) start + n, outL.begin() + (long) start);
+                std::copy (inR.begin() + (long) start, inR.begin() + (long) start + n, outR.begin() + (long) start);
+                auto* l = (c.inPlace ? outL.data() : inL.data()) + start;
+                auto* r = (c.inPlace ? outR.data() : inR.data()) + start;
+                reverb.processreplace (l, r, outL.data() + start, outR.data() + start, n);
+            };
+            run (fast, fastL, fastR);
+            run (plain, plainL, plainR);
+            start += static_cast<std::size_t> (n);
+        }
+
+        EXPECT_TRUE (samebits (fastL, plainL));
+        EXPECT_TRUE (samebits (fastR, plainR));
+        EXPECT_TRUE (fv3test::allfinite (fastL));
+
+        for (int k = 0; k < fv3::progenitor2_f::inputStages; ++k)
+            EXPECT_EQ (fast.getinputallpassl (k).getfeedback(), plain.getinputallpassl (k).getfeedback());
     }
 }
