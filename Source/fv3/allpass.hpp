@@ -38,24 +38,31 @@ public:
         return output;
     }
 
-    /** `count` samples of `input` to `output` (which may be `input`), as as many process calls. */
-    void processblock (const float* input, float* output, long count) noexcept
+    /** `count` samples of `signal` in place, as as many process calls. Within one pass round the
+        buffer no sample reads what another of the pass wrote, so each is worked out on its own
+        and the pass vectorises. */
+    void processblock (float* signal, long count) noexcept
     {
         float* const s = samples.get();
-        long p = position;
 
-        for (long j = 0; j < count; ++j)
+        while (count > 0)
         {
-            const float delayed = s[p];
-            const float u = input[j] + feedback * delayed;
-            output[j] = flush (delayed - feedback * u);
-            s[p] = u;
+            const long n = std::min (count, length - position);
+            float* const ring = s + position;
 
-            if (++p >= length)
-                p = 0;
+            for (long j = 0; j < n; ++j)
+            {
+                const float delayed = ring[j];
+                const float u = signal[j] + feedback * delayed;
+                ring[j] = u;
+                signal[j] = delayed - feedback * u;
+            }
+
+            flushblock (signal, n);
+            position = position + n >= length ? 0 : position + n;
+            signal += n;
+            count -= n;
         }
-
-        position = p;
     }
 
     /** The u of k samples ago, read after a process call (k = 1 is the newest). */
@@ -155,12 +162,42 @@ public:
 
     float process (float input) noexcept { return process (input, 0.0f); }
 
-    /** `count` samples of `signal` in place, as as many process calls: sample j with the
-        feedback feedbacks[j] and the read reads[j]. The feedback stays at the last one. */
-    void processblock (float* signal, const float* feedbacks, const modulatedread* reads, long count) noexcept
+    /** The most frames processblock takes in one pass: n - m', at least 1. Reads that stay within
+        -1 .. 1 of modulation (whole in 0 .. 2 m' - 1) then never reach a sample of the same pass. */
+    long blockreach() const noexcept { return std::max (1L, length - 2 * modulationLength); }
+
+    /** Whether every read keeps whole within 0 .. 2 m' - 1, as processblock's passes need. */
+    bool staysinreach (const modulatedread* reads, long count) const noexcept
     {
-        float* const s = samples.get();
-        long readAt = readPosition, writeAt = writePosition;
+        bool inside = true;
+        for (long j = 0; j < count; ++j)
+            inside &= reads[j].whole >= 0 && reads[j].whole < 2 * modulationLength;
+        return inside;
+    }
+
+    /** `count` samples of `signal` in place, as as many process calls: sample j with the
+        feedback feedbacks[j] and the read reads[j]; `inReach` when staysinreach (reads, count).
+        The feedback stays at the last one. A pass first reads the delayed samples of up to
+        blockreach() frames, none of which the pass writes, then writes them all, vectorised. */
+    void processblock (float* signal, const float* feedbacks, const modulatedread* reads, long count, bool inReach) noexcept
+    {
+        const long reach = inReach ? std::min (blockreach(), maxpass) : 1;
+        float delayed[maxpass];
+
+        for (long start = 0; start < count; start += reach)
+        {
+            const long n = std::min (reach, count - start);
+            readpass (reads + start, delayed, n);
+            writepass (signal + start, feedbacks + start, delayed, n);
+        }
+    }
+
+    /** A pass's first half: the delayed samples of `count` frames (at most blockreach(), reads
+        in reach) into `delayed`. The buffer is only read. */
+    void readpass (const modulatedread* reads, float* delayed, long count) noexcept
+    {
+        const float* const s = samples.get();
+        long readAt = readPosition;
         float state = readState;
 
         for (long j = 0; j < count; ++j)
@@ -168,30 +205,47 @@ public:
             const long r = wrapindex (readAt - reads[j].whole, length);
             const long rp = r > 0 ? r - 1 : r - 1 + length;
 
-            const float delayed = flush (reads[j].mu * (s[r] - state) + s[rp]);
-            state = delayed;
+            state = flush (reads[j].mu * (s[r] - state) + s[rp]);
+            delayed[j] = state;
 
             if (++readAt >= length)
                 readAt = 0;
-
-            const float w = signal[j] + feedbacks[j] * delayed;
-            s[writeAt] = w;
-
-            if (++writeAt >= length)
-                writeAt = 0;
-
-            signal[j] = decay * delayed - feedbacks[j] * w;
         }
 
         readPosition = readAt;
-        writePosition = writeAt;
         readState = state;
+    }
 
-        if (count > 0)
-            feedback = feedbacks[count - 1];
+    /** A pass's second half, after readpass: writes the frames' samples and turns `signal` into
+        the output, with the feedback feedbacks[j] for frame j. The feedback stays at the last. */
+    void writepass (float* signal, const float* feedbacks, const float* delayed, long count) noexcept
+    {
+        float* const s = samples.get();
+
+        while (count > 0)
+        {
+            const long n = std::min (count, length - writePosition);
+            float* const ring = s + writePosition;
+
+            for (long j = 0; j < n; ++j)
+            {
+                const float w = signal[j] + feedbacks[j] * delayed[j];
+                ring[j] = w;
+                signal[j] = decay * delayed[j] - feedbacks[j] * w;
+            }
+
+            feedback = feedbacks[n - 1];
+            writePosition = writePosition + n >= length ? 0 : writePosition + n;
+            signal += n;
+            feedbacks += n;
+            delayed += n;
+            count -= n;
+        }
     }
 
 private:
+    static constexpr long maxpass = 64;
+
     long startposition() const noexcept;
 
     float baseFeedback = 0.0f;

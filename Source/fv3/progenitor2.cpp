@@ -194,6 +194,9 @@ void progenitor2_f::runinput (const float* inputL, const float* inputR, long fra
         b.behind[j] = allpassm_f::readfor (depth, -b.o[j]);
     }
 
+    b.aheadInReach = inputAllpassL[0].staysinreach (b.ahead, frames);
+    b.behindInReach = inputAllpassL[0].staysinreach (b.behind, frames);
+
     // Each stage takes the whole block before the next: every all-pass still sees its samples
     // in order, with each frame's feedback offset and read. The stages alternate the sign of the
     // left modulation and of the right feedback offset.
@@ -209,8 +212,8 @@ void progenitor2_f::runinput (const float* inputL, const float* inputR, long fra
 
     for (int k = 0; k < crossStages; ++k)
     {
-        crossDiffuserL[k].processblock (b.crossL, b.crossL, frames);
-        crossDiffuserR[k].processblock (b.crossR, b.crossR, frames);
+        crossDiffuserL[k].processblock (b.crossL, frames);
+        crossDiffuserR[k].processblock (b.crossR, frames);
     }
 
     for (long j = 0; j < frames; ++j)
@@ -233,6 +236,7 @@ void progenitor2_f::runinputstage (allpassm_f& allpass, float* signal, bool offs
             b.feedbacks[j] = base + b.n[j];
 
     const allpassm_f::modulatedread* reads = modulationDown ? b.behind : b.ahead;
+    bool inReach = modulationDown ? b.behindInReach : b.aheadInReach;
 
     // an all-pass of another depth works out its own reads
     if (allpass.getmodulationdepth() != depth)
@@ -241,9 +245,10 @@ void progenitor2_f::runinputstage (allpassm_f& allpass, float* signal, bool offs
             b.ownReads[j] = allpassm_f::readfor (allpass.getmodulationdepth(), modulationDown ? -b.o[j] : b.o[j]);
 
         reads = b.ownReads;
+        inReach = allpass.staysinreach (reads, frames);
     }
 
-    allpass.processblock (signal, b.feedbacks, reads, frames);
+    allpass.processblock (signal, b.feedbacks, reads, frames, inReach);
 }
 
 } // namespace fv3

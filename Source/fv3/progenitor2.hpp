@@ -108,6 +108,7 @@ private:
         float o[frames], n[frames];                 // smoothed modulation, feedback offset
         float feedbacks[frames];
         allpassm_f::modulatedread ahead[frames], behind[frames], ownReads[frames];
+        bool aheadInReach, behindInReach;
     };
 
     void updatephaseallpass() noexcept;

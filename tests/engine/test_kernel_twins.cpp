@@ -296,7 +296,7 @@ TEST (KernelTwins, EarlyReflectionsMatchTheirPlainForm)
     }
 }
 
-TEST (KernelTwins, FlushGivesWhatTheClassifierGivesInEitherFpuMode)
+TEST (KernelTwins, FlushGivesWhatTheClassifierGivesInEitherFpuModeAlsoInBlocks)
 {
     constexpr float smallest = std::numeric_limits<float>::denorm_min();
     constexpr float infinity = std::numeric_limits<float>::infinity();
@@ -313,11 +313,16 @@ TEST (KernelTwins, FlushGivesWhatTheClassifierGivesInEitherFpuMode)
     ineachfpumode ([&] (const char* mode)
     {
         SCOPED_TRACE (mode);
-        for (const float value : values)
+        auto block = values;
+        fv3::flushblock (block.data(), static_cast<long> (block.size()));
+
+        for (std::size_t i = 0; i < values.size(); ++i)
         {
-            volatile float input = value; // read at run time, in the mode set
+            volatile float input = values[i]; // read at run time, in the mode set
             const float x = input;
-            ASSERT_EQ (bitsof (fv3::flush (x)), bitsof (plainflush (x))) << "input bits " << std::hex << bitsof (value);
+            const auto expected = bitsof (plainflush (x));
+            ASSERT_EQ (bitsof (fv3::flush (x)), expected) << "input bits " << std::hex << bitsof (x);
+            ASSERT_EQ (bitsof (block[i]), expected) << "input bits " << std::hex << bitsof (x) << ", in a block";
         }
     });
 }
