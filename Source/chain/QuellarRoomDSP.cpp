@@ -193,21 +193,28 @@ void QuellarRoomDSP::applyModulation (float rate, float crossMix)
 
 void QuellarRoomDSP::processLate (int n)
 {
-    // While the modulation rate or the cross-feed glides, the late reverb takes one sample at a
-    // time with the values of that sample; settled, the whole chunk at once.
-    for (int i = 0; i < n;)
+    // Settled, the late reverb takes the chunk with the values it has. While the modulation rate
+    // or the cross-feed glides, each frame takes that frame's values, inside the reverb's blocks.
+    if (! modRateSmoothed.isSmoothing() && ! widthComplementSmoothed.isSmoothing())
     {
-        if (! modRateSmoothed.isSmoothing() && ! widthComplementSmoothed.isSmoothing())
-        {
-            applyModulation (modRateSmoothed.getCurrentValue(), widthComplementSmoothed.getCurrentValue());
-            late.processreplace (lateInL.data() + i, lateInR.data() + i, lateOutL.data() + i, lateOutR.data() + i, n - i);
-            return;
-        }
-
-        applyModulation (modRateSmoothed.getNextValue(), widthComplementSmoothed.getNextValue());
-        late.processreplace (lateInL.data() + i, lateInR.data() + i, lateOutL.data() + i, lateOutR.data() + i, 1);
-        ++i;
+        applyModulation (modRateSmoothed.getCurrentValue(), widthComplementSmoothed.getCurrentValue());
+        late.processreplace (lateInL.data(), lateInR.data(), lateOutL.data(), lateOutR.data(), n);
+        return;
     }
+
+    if (n <= 0)
+        return;
+
+    for (size_t i = 0; i < (size_t) n; ++i)
+    {
+        glideRates[i] = modRateSmoothed.getNextValue();
+        glideCrossMixes[i] = widthComplementSmoothed.getNextValue();
+    }
+
+    late.processreplace (lateInL.data(), lateInR.data(), lateOutL.data(), lateOutR.data(), n,
+                         { glideRates.data(), glideCrossMixes.data() });
+    appliedModRate = glideRates[(size_t) n - 1];
+    appliedCrossMix = glideCrossMixes[(size_t) n - 1];
 }
 
 void QuellarRoomDSP::process (const juce::AudioBuffer<float>& send, juce::AudioBuffer<float>& wet, int numSamples)

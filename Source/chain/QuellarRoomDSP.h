@@ -85,4 +85,5 @@ private:
     std::array<float, chunkSize> earlyOutL {}, earlyOutR {}, lateOutL {}, lateOutR {};
     std::array<float, chunkSize> lateInL {}, lateInR {};
     std::array<float, chunkSize> fadedSendL {}, fadedSendR {};
+    std::array<float, chunkSize> glideRates {}, glideCrossMixes {}; // per frame, while they glide
 };

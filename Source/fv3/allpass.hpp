@@ -192,6 +192,24 @@ public:
         }
     }
 
+    /** processblock of two all-passes, each on its own signal, their reads side by side: two
+        recursions that do not wait for each other. `inReach` for both sets of reads. */
+    static void processpair (allpassm_f& a, float* signalA, const float* feedbacksA, const modulatedread* readsA,
+                             allpassm_f& b, float* signalB, const float* feedbacksB, const modulatedread* readsB,
+                             long count, bool inReach) noexcept
+    {
+        const long reach = inReach ? std::min ({a.blockreach(), b.blockreach(), maxpass}) : 1;
+        float delayedA[maxpass], delayedB[maxpass];
+
+        for (long start = 0; start < count; start += reach)
+        {
+            const long n = std::min (reach, count - start);
+            readpair (a, readsA + start, delayedA, b, readsB + start, delayedB, n);
+            a.writepass (signalA + start, feedbacksA + start, delayedA, n);
+            b.writepass (signalB + start, feedbacksB + start, delayedB, n);
+        }
+    }
+
     /** A pass's first half: the delayed samples of `count` frames (at most blockreach(), reads
         in reach) into `delayed`. The buffer is only read. */
     void readpass (const modulatedread* reads, float* delayed, long count) noexcept
@@ -245,6 +263,41 @@ public:
 
 private:
     static constexpr long maxpass = 64;
+
+    /** readpass of two all-passes, a frame of each in turn. */
+    static void readpair (allpassm_f& a, const modulatedread* readsA, float* delayedA,
+                          allpassm_f& b, const modulatedread* readsB, float* delayedB, long count) noexcept
+    {
+        const float* const sa = a.samples.get();
+        const float* const sb = b.samples.get();
+        const long lengthA = a.length, lengthB = b.length;
+        long readA = a.readPosition, readB = b.readPosition;
+        float stateA = a.readState, stateB = b.readState;
+
+        for (long j = 0; j < count; ++j)
+        {
+            const long ra = wrapindex (readA - readsA[j].whole, lengthA);
+            const long rb = wrapindex (readB - readsB[j].whole, lengthB);
+            const long rpa = ra > 0 ? ra - 1 : ra - 1 + lengthA;
+            const long rpb = rb > 0 ? rb - 1 : rb - 1 + lengthB;
+
+            stateA = flush (readsA[j].mu * (sa[ra] - stateA) + sa[rpa]);
+            stateB = flush (readsB[j].mu * (sb[rb] - stateB) + sb[rpb]);
+            delayedA[j] = stateA;
+            delayedB[j] = stateB;
+
+            if (++readA >= lengthA)
+                readA = 0;
+
+            if (++readB >= lengthB)
+                readB = 0;
+        }
+
+        a.readPosition = readA;
+        a.readState = stateA;
+        b.readPosition = readB;
+        b.readState = stateB;
+    }
 
     long startposition() const noexcept;
 

@@ -139,10 +139,33 @@ void progenitor2_f::processreplace (float* inputL, float* inputR, float* outputL
         return;
     }
 
+    processblocks (inputL, inputR, outputL, outputR, numsamples, nullptr);
+}
+
+void progenitor2_f::processreplace (float* inputL, float* inputR, float* outputL, float* outputR, long numsamples, const glide& perFrame)
+{
+    if (reverbType == firstGeneration || !issized())
+    {
+        // a network without the input section: one call per frame
+        for (long i = 0; i < numsamples; ++i)
+        {
+            setdelaymodrate (perFrame.rates[i]);
+            setcrossmix (perFrame.crossMixes[i]);
+            processreplace (inputL + i, inputR + i, outputL + i, outputR + i, 1);
+        }
+        return;
+    }
+
+    processblocks (inputL, inputR, outputL, outputR, numsamples, &perFrame);
+}
+
+void progenitor2_f::processblocks (float* inputL, float* inputR, float* outputL, float* outputR, long numsamples, const glide* perFrame)
+{
     for (long start = 0; start < numsamples; start += inputblock::frames)
     {
         const long frames = std::min (inputblock::frames, numsamples - start);
-        runinput (inputL + start, inputR + start, frames);
+        const glide at {perFrame != nullptr ? perFrame->rates + start : nullptr, perFrame != nullptr ? perFrame->crossMixes + start : nullptr};
+        runinput (inputL + start, inputR + start, frames, perFrame != nullptr ? &at : nullptr);
 
         for (long j = 0; j < frames; ++j)
         {
@@ -166,12 +189,16 @@ void progenitor2_f::processreplace (float* inputL, float* inputR, float* outputL
     }
 }
 
-void progenitor2_f::runinput (const float* inputL, const float* inputR, long frames) noexcept
+void progenitor2_f::runinput (const float* inputL, const float* inputR, long frames, const glide* perFrame) noexcept
 {
     auto& b = block;
 
     for (long j = 0; j < frames; ++j)
     {
+        // the oscillator is designed again only for a new rate, as one call per frame would
+        if (perFrame != nullptr && perFrame->rates[j] != requested.delayModRate)
+            setdelaymodrate (perFrame->rates[j]);
+
         // the caller's samples stay as they are; a NaN, infinity or subnormal is read as 0 so it
         // cannot settle in the DC blockers' state
         b.dryL[j] = flush (inputL[j]);
@@ -203,8 +230,10 @@ void progenitor2_f::runinput (const float* inputL, const float* inputR, long fra
     for (int k = 0; k < inputStages; ++k)
     {
         const bool even = k % 2 == 0;
-        runinputstage (inputAllpassL[k], b.diffusedL, false, even, depth, frames);
-        runinputstage (inputAllpassR[k], b.diffusedR, even, false, depth, frames);
+        const auto left = planinputstage (inputAllpassL[k], b.feedbacksL, b.ownReadsL, false, even, depth, frames);
+        const auto right = planinputstage (inputAllpassR[k], b.feedbacksR, b.ownReadsR, even, false, depth, frames);
+        allpassm_f::processpair (inputAllpassL[k], b.diffusedL, b.feedbacksL, left.reads,
+                                 inputAllpassR[k], b.diffusedR, b.feedbacksR, right.reads, frames, left.inReach && right.inReach);
     }
 
     std::copy (b.diffusedL, b.diffusedL + frames, b.crossL);
@@ -218,37 +247,37 @@ void progenitor2_f::runinput (const float* inputL, const float* inputR, long fra
 
     for (long j = 0; j < frames; ++j)
     {
+        if (perFrame != nullptr)
+            crossMix = perFrame->crossMixes[j];
+
         b.inL[j] = inputLowpassL.process (b.diffusedL[j] + crossMix * b.crossR[j]);
         b.inR[j] = inputLowpassR.process (b.diffusedR[j] + crossMix * b.crossL[j]);
     }
 }
 
-void progenitor2_f::runinputstage (allpassm_f& allpass, float* signal, bool offsetDown, bool modulationDown, float depth, long frames) noexcept
+progenitor2_f::stageplan progenitor2_f::planinputstage (const allpassm_f& allpass, float* feedbacks, allpassm_f::modulatedread* ownReads,
+                                                        bool offsetDown, bool modulationDown, float depth, long frames) noexcept
 {
-    auto& b = block;
+    const auto& b = block;
     const float base = allpass.getbasefeedback();
 
     if (offsetDown)
         for (long j = 0; j < frames; ++j)
-            b.feedbacks[j] = base - b.n[j];
+            feedbacks[j] = base - b.n[j];
     else
         for (long j = 0; j < frames; ++j)
-            b.feedbacks[j] = base + b.n[j];
-
-    const allpassm_f::modulatedread* reads = modulationDown ? b.behind : b.ahead;
-    bool inReach = modulationDown ? b.behindInReach : b.aheadInReach;
+            feedbacks[j] = base + b.n[j];
 
     // an all-pass of another depth works out its own reads
     if (allpass.getmodulationdepth() != depth)
     {
         for (long j = 0; j < frames; ++j)
-            b.ownReads[j] = allpassm_f::readfor (allpass.getmodulationdepth(), modulationDown ? -b.o[j] : b.o[j]);
+            ownReads[j] = allpassm_f::readfor (allpass.getmodulationdepth(), modulationDown ? -b.o[j] : b.o[j]);
 
-        reads = b.ownReads;
-        inReach = allpass.staysinreach (reads, frames);
+        return {ownReads, allpass.staysinreach (ownReads, frames)};
     }
 
-    allpass.processblock (signal, b.feedbacks, reads, frames, inReach);
+    return modulationDown ? stageplan {b.behind, b.behindInReach} : stageplan {b.ahead, b.aheadInReach};
 }
 
 } // namespace fv3

@@ -26,6 +26,17 @@ public:
     void mute() override;
     void processreplace (float* inputL, float* inputR, float* outputL, float* outputR, long numsamples) override;
 
+    /** The delay modulation's rate and the cross mix, given for each frame while they glide. */
+    struct glide
+    {
+        const float* rates;
+        const float* crossMixes;
+    };
+
+    /** processreplace with frame i run as after setdelaymodrate (rates[i]) and
+        setcrossmix (crossMixes[i]), as one call per frame would run it. */
+    void processreplace (float* inputL, float* inputR, float* outputL, float* outputR, long numsamples, const glide& perFrame);
+
     /** Every input all-pass gets the feedback -value. */
     void setidiffusion1 (float value);
     float getidiffusion1() const noexcept { return inputDiffusion; }
@@ -106,18 +117,31 @@ private:
         float crossL[frames], crossR[frames];       // and on through the cross diffusers
         float inL[frames], inR[frames];             // what enters the tank
         float o[frames], n[frames];                 // smoothed modulation, feedback offset
-        float feedbacks[frames];
-        allpassm_f::modulatedread ahead[frames], behind[frames], ownReads[frames];
+        float feedbacksL[frames], feedbacksR[frames];
+        allpassm_f::modulatedread ahead[frames], behind[frames], ownReadsL[frames], ownReadsR[frames];
         bool aheadInReach, behindInReach;
     };
 
     void updatephaseallpass() noexcept;
 
-    /** Fills `block` for `frames` (1 .. inputblock::frames) frames of input. */
-    void runinput (const float* inputL, const float* inputR, long frames) noexcept;
+    /** The whole network over the input; with `perFrame`, gliding. */
+    void processblocks (float* inputL, float* inputR, float* outputL, float* outputR, long numsamples, const glide* perFrame);
 
-    /** One input all-pass over the block's frames in `signal`: feedback base -/+ n, read at -/+ o. */
-    void runinputstage (allpassm_f& allpass, float* signal, bool offsetDown, bool modulationDown, float depth, long frames) noexcept;
+    /** Fills `block` for `frames` (1 .. inputblock::frames) frames of input; with `perFrame`
+        (already at these frames), each frame takes its own rate and cross mix. */
+    void runinput (const float* inputL, const float* inputR, long frames, const glide* perFrame) noexcept;
+
+    /** What one input all-pass reads with over the block, and whether those reads stay in reach. */
+    struct stageplan
+    {
+        const allpassm_f::modulatedread* reads;
+        bool inReach;
+    };
+
+    /** Fills `feedbacks` (base -/+ n) for the block's frames and picks the reads (at -/+ o); an
+        all-pass of a depth of its own gets its reads worked out in `ownReads`. */
+    stageplan planinputstage (const allpassm_f& allpass, float* feedbacks, allpassm_f::modulatedread* ownReads,
+                              bool offsetDown, bool modulationDown, float depth, long frames) noexcept;
 
     inputblock block {};
 };

@@ -370,6 +370,21 @@ TEST (KernelTwins, LateReverbMatchesItsPlainForm)
 
         const auto length = static_cast<std::size_t> (c.rate / 4.0f) + 777;
         auto inL = fv3test::noise (length, 21), inR = fv3test::noise (length, 22);
+
+        // the second half glides the modulation rate and the cross mix, a new value each frame
+        // (the plain form takes them one call per frame), with stretches of the same value
+        std::vector<float> rates (length), crossMixes (length);
+        float rate = c.modRate, crossMix = 0.4f;
+        for (std::size_t i = 0; i < length; ++i)
+        {
+            if (i % 500 < 400)
+            {
+                rate = std::clamp (rate + std::uniform_real_distribution<float> (-0.01f, 0.01f) (engine), 0.05f, 5.0f);
+                crossMix = std::clamp (crossMix + std::uniform_real_distribution<float> (-0.002f, 0.002f) (engine), 0.0f, 1.0f);
+            }
+            rates[i] = rate;
+            crossMixes[i] = crossMix;
+        }
         inL[length / 3] = std::numeric_limits<float>::quiet_NaN(); // read as silence by both
         std::vector<float> fastL (length), fastR (length), plainL (length), plainR (length);
 
@@ -383,7 +398,18 @@ TEST (KernelTwins, LateReverbMatchesItsPlainForm)
                 std::copy (inR.begin() + (long) start, inR.begin() + (long) start + n, outR.begin() + (long) start);
                 auto* l = (c.inPlace ? outL.data() : inL.data()) + start;
                 auto* r = (c.inPlace ? outR.data() : inR.data()) + start;
-                reverb.processreplace (l, r, outL.data() + start, outR.data() + start, n);
+
+                if (start < length / 2)
+                    reverb.processreplace (l, r, outL.data() + start, outR.data() + start, n);
+                else if (&reverb == &fast)
+                    reverb.processreplace (l, r, outL.data() + start, outR.data() + start, n, {rates.data() + start, crossMixes.data() + start});
+                else
+                    for (long i = 0; i < n; ++i)
+                    {
+                        reverb.setdelaymodrate (rates[start + (std::size_t) i]);
+                        reverb.setcrossmix (crossMixes[start + (std::size_t) i]);
+                        reverb.processreplace (l + i, r + i, outL.data() + start + i, outR.data() + start + i, 1);
+                    }
             };
             run (fast, fastL, fastR);
             run (plain, plainL, plainR);
