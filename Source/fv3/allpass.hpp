@@ -357,6 +357,37 @@ public:
         return output;
     }
 
+    /** `count` samples of `signal` in place, as as many process calls. Within a pass round
+        either buffer no sample reads what another of the pass wrote, so the pass vectorises. */
+    void processblock (float* signal, long count) noexcept
+    {
+        while (count > 0)
+        {
+            const long n = std::min ({count, innerLength - innerPosition, outerLength - outerPosition});
+            float* const inner = innerSamples.get() + innerPosition;
+            float* const outer = outerSamples.get() + outerPosition;
+
+            for (long j = 0; j < n; ++j)
+            {
+                const float outerDelayed = outer[j];
+                const float u = signal[j] + outerFeedback * outerDelayed;
+                signal[j] = outerDecay * outerDelayed - outerFeedback * u;
+
+                const float innerDelayed = inner[j];
+                const float s = u + innerFeedback * innerDelayed;
+                outer[j] = innerDecay * innerDelayed - innerFeedback * s;
+                inner[j] = s;
+            }
+
+            flushblock (signal, n);
+            flushblock (outer, n);
+            innerPosition = innerPosition + n >= innerLength ? 0 : innerPosition + n;
+            outerPosition = outerPosition + n >= outerLength ? 0 : outerPosition + n;
+            signal += n;
+            count -= n;
+        }
+    }
+
     /** Buffer contents k samples back from the own position, read after a process call (k = 1 is the newest). */
     float innertap (long k) const noexcept
     {
@@ -367,6 +398,10 @@ public:
     {
         return outerLength > 0 ? outerSamples.get()[wrapindex (outerPosition - k, outerLength)] : 0.0f;
     }
+
+    /** Where innertap (k) and outertap (k) read, for a block's taps. */
+    ringtap innertapat (long k) const noexcept { return {innerSamples.get(), innerLength, wrapindex (innerPosition - k, innerLength), innerPosition}; }
+    ringtap outertapat (long k) const noexcept { return {outerSamples.get(), outerLength, wrapindex (outerPosition - k, outerLength), outerPosition}; }
 
 private:
     float innerFeedback = 0.0f;
@@ -453,6 +488,61 @@ public:
     float process (float input, float modulation) noexcept { return _process (input, modulation); }
     float process (float input) noexcept { return _process (input, 0.0f); }
 
+    /** Where a modulated read of the inner buffer falls: `whole` samples behind the read
+        position, `frac` of the way to the next older one. */
+    struct linearread
+    {
+        long whole;
+        float frac;
+    };
+
+    linearread readfor (float modulation) const noexcept
+    {
+        const auto depth = static_cast<float> (static_cast<double> (modulationDepth) * (static_cast<double> (modulation) + 1.0));
+        const float whole = std::floor (depth);
+        return {static_cast<long> (whole), depth - whole};
+    }
+
+    /** As the modulated all-pass's: how many frames one pass of processblock may take. */
+    long blockreach() const noexcept { return std::max (1L, innerLength - 2 * modulationLength); }
+
+    bool staysinreach (const linearread* reads, long count) const noexcept
+    {
+        bool inside = true;
+        for (long j = 0; j < count; ++j)
+            inside &= reads[j].whole >= 0 && reads[j].whole < 2 * modulationLength;
+        return inside;
+    }
+
+    /** `count` samples of `signal` in place, as as many process calls with the reads `reads`
+        (from readfor); `inReach` when staysinreach (reads, count). A pass first reads the inner
+        buffer for up to blockreach() frames, then writes all three buffers, vectorised. */
+    void processblock (float* signal, const linearread* reads, long count, bool inReach) noexcept
+    {
+        constexpr long maxpass = 64;
+        const long reach = inReach ? std::min (blockreach(), maxpass) : 1;
+        float innerDelayed[maxpass];
+
+        for (long start = 0; start < count; start += reach)
+        {
+            const long n = std::min (reach, count - start);
+            const float* const inner = innerSamples.get();
+
+            for (long j = 0; j < n; ++j)
+            {
+                const long r = wrapindex (readPosition - reads[start + j].whole, innerLength);
+                const long rp = r > 0 ? r - 1 : r - 1 + innerLength;
+                const float frac = reads[start + j].frac;
+                innerDelayed[j] = (1.0f - frac) * inner[r] + frac * inner[rp];
+
+                if (++readPosition >= innerLength)
+                    readPosition = 0;
+            }
+
+            writepass (signal + start, innerDelayed, n);
+        }
+    }
+
     /** Buffer contents k samples back from the own position (the read position for the inner
         buffer), read after a process call. */
     float innertap (long k) const noexcept
@@ -470,8 +560,51 @@ public:
         return outerLength > 0 ? outerSamples.get()[wrapindex (outerPosition - k, outerLength)] : 0.0f;
     }
 
+    /** Where innertap (k), middletap (k) and outertap (k) read, for a block's taps. */
+    ringtap innertapat (long k) const noexcept { return {innerSamples.get(), innerLength, wrapindex (readPosition - k, innerLength), writePosition}; }
+    ringtap middletapat (long k) const noexcept { return {middleSamples.get(), middleLength, wrapindex (middlePosition - k, middleLength), middlePosition}; }
+    ringtap outertapat (long k) const noexcept { return {outerSamples.get(), outerLength, wrapindex (outerPosition - k, outerLength), outerPosition}; }
+
 private:
     long startposition() const noexcept;
+
+    /** processblock's second half: the three buffers written for `count` frames whose inner
+        reads are in `innerDelayed`; no slot is written twice in one segment. */
+    void writepass (float* signal, const float* innerDelayed, long count) noexcept
+    {
+        while (count > 0)
+        {
+            const long n = std::min ({count, innerLength - writePosition, middleLength - middlePosition, outerLength - outerPosition});
+            float* const inner = innerSamples.get() + writePosition;
+            float* const middle = middleSamples.get() + middlePosition;
+            float* const outer = outerSamples.get() + outerPosition;
+
+            for (long j = 0; j < n; ++j)
+            {
+                const float outerDelayed = outer[j];
+                const float u = signal[j] + outerFeedback * outerDelayed;
+                signal[j] = outerDecay * outerDelayed - outerFeedback * u;
+
+                const float middleDelayed = middle[j];
+                const float s = u + middleFeedback * middleDelayed;
+                outer[j] = middleDecay * middleDelayed - middleFeedback * s;
+
+                const float w = s + innerFeedback * innerDelayed[j];
+                middle[j] = innerDecay * innerDelayed[j] - innerFeedback * w;
+                inner[j] = w;
+            }
+
+            flushblock (signal, n);
+            flushblock (outer, n);
+            flushblock (middle, n);
+            writePosition = writePosition + n >= innerLength ? 0 : writePosition + n;
+            middlePosition = middlePosition + n >= middleLength ? 0 : middlePosition + n;
+            outerPosition = outerPosition + n >= outerLength ? 0 : outerPosition + n;
+            signal += n;
+            innerDelayed += n;
+            count -= n;
+        }
+    }
 
     float innerFeedback = 0.0f;
     float middleFeedback = 0.0f;

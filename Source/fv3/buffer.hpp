@@ -35,6 +35,55 @@ inline long wrapindex (long index, long length) noexcept
     return index;
 }
 
+/** A tap of a ring buffer, as the tap reads it now: `slot` is the slot read now and
+    `writeslot` the slot the ring writes next. After each further frame the tap reads the slot
+    after the last, so a block's taps can be read from the ring before and after the block. */
+struct ringtap
+{
+    const float* ring;
+    long length;
+    long slot;
+    long writeslot;
+    const float* written = nullptr; // if given, what the block writes, frame by frame
+
+    /** Frames 0 .. count - 1 of the block to come, as far as they read what the ring holds now:
+        every frame whose slot the block does not write before the frame's read. The rest are
+        left for readafter. */
+    void readbefore (float* values, long count) const noexcept { read (values, 0, std::min (count, firstwritten())); }
+
+    /** The frames readbefore left, once the block is written: from the ring, which the block
+        must not have written twice over (count at most the length), or from `written`. */
+    void readafter (float* values, long count) const noexcept
+    {
+        const long first = std::min (count, firstwritten());
+
+        if (written == nullptr)
+            read (values, first, count);
+        else
+            std::copy (written, written + (count - first), values + first);
+    }
+
+private:
+    /** The first frame whose slot the block has written by then (the block writes one slot a
+        frame from `writeslot` on). */
+    long firstwritten() const noexcept
+    {
+        const long ahead = wrapindex (slot + 1 - writeslot, length);
+        return ahead == 0 ? 0 : length - ahead;
+    }
+
+    void read (float* values, long from, long to) const noexcept
+    {
+        // frames from .. to - 1 read consecutive slots: one or two runs of the ring
+        for (long j = from, at = wrapindex (slot + 1 + from, length); j < to; at = 0)
+        {
+            const long run = std::min (to - j, length - at);
+            std::copy (ring + at, ring + at + run, values + j);
+            j += run;
+        }
+    }
+};
+
 /** A zero-filled buffer of n samples (n > 0). Throws std::bad_alloc when it cannot be had;
     a byte count that would overflow throws before any allocator is asked. */
 inline std::unique_ptr<float[]> newbuffer (long n)

@@ -41,6 +41,44 @@ public:
     /** The sample the next process call returns (lets an owner use it before it has the input). */
     float peek() const noexcept { return samples.get()[position]; }
 
+    /** The samples the next `count` (at most the length) process calls return. */
+    void peekblock (float* values, long count) const noexcept
+    {
+        long at = position;
+        for (long j = 0; j < count; ++j)
+        {
+            values[j] = samples.get()[at];
+            if (++at >= length)
+                at = 0;
+        }
+    }
+
+    /** `count` samples of `signal` in place, as as many process calls. */
+    void processblock (float* signal, long count) noexcept
+    {
+        float* const s = samples.get();
+
+        while (count > 0)
+        {
+            const long n = std::min (count, length - position);
+            float* const ring = s + position;
+
+            for (long j = 0; j < n; ++j)
+            {
+                const float output = ring[j];
+                ring[j] = signal[j];
+                signal[j] = output;
+            }
+
+            position = position + n >= length ? 0 : position + n;
+            signal += n;
+            count -= n;
+        }
+    }
+
+    /** Where tap (k) reads, for a block's taps. */
+    ringtap tapat (long k) const noexcept { return {samples.get(), length, wrapindex (position - k, length), position}; }
+
     /** The input of k samples ago, read after a process call (k = 1 is the newest). */
     float tap (long k) const noexcept
     {

@@ -413,6 +413,92 @@ void progenitor_f::tankstep (float inL, float inR, float o, float n, biquad_f* p
     runhalf (tankR, fromLeft, inR, -n, -o, behind, ahead, prefilterR);
 }
 
+long progenitor_f::tankreach() const noexcept
+{
+    // the right half runs first, fed by the left half's last delay
+    long reach = std::min (tankscratch::frames, tankL.delay4.getsize());
+
+    // a tap is read from its line's buffer after the block, so no slot of it may be written twice
+    for (const auto* half : {&tankL, &tankR})
+        reach = std::min ({reach, half->delay2.getsize(), half->delay3.getsize(), half->nestAP2.getinnersize(),
+                           half->nestAP2.getoutersize(), half->nestAP3.getinnersize(), half->nestAP3.getmiddlesize(),
+                           half->nestAP3.getoutersize()});
+
+    return std::max (1L, reach);
+}
+
+ringtap progenitor_f::delay4tapat (const tankhalf& half, long k) const noexcept
+{
+    // the last delay may be shorter than a block: its taps read what the block wrote from a copy
+    auto tap = half.delay4.tapat (k);
+    tap.written = scratch.delay4Input[&half == &tankL ? 0 : 1];
+    return tap;
+}
+
+void progenitor_f::tankblock (const float* inL, const float* inR, const float* o, const float* n, long count, biquad_f* prefilterL,
+                              biquad_f* prefilterR, const ringtap* blockTaps, float* const* tapValues, int blockTapCount) noexcept
+{
+    auto& b = scratch;
+
+    for (int t = 0; t < blockTapCount; ++t)
+        blockTaps[t].readbefore (tapValues[t], count);
+
+    // The right half takes the block first, fed by what the left half's last delay gives before
+    // the left half writes it; the left half is then fed by what the right half's last delay
+    // gave. Every element takes the whole block before the next and sees its samples in order.
+    tankL.delay4.peekblock (b.fed, count);
+    runtankhalf (tankR, 1, inR, o, n, count, prefilterR);
+    runtankhalf (tankL, 0, inL, o, n, count, prefilterL);
+
+    for (int t = 0; t < blockTapCount; ++t)
+        blockTaps[t].readafter (tapValues[t], count);
+}
+
+void progenitor_f::runtankhalf (tankhalf& half, int side, const float* input, const float* o, const float* n, long count, biquad_f* prefilter) noexcept
+{
+    auto& b = scratch;
+    float* const x = b.x;
+
+    // The right half is the left one with the modulation and the feedback offset inverted.
+    for (long j = 0; j < count; ++j)
+    {
+        const float fed = b.fed[j];
+        const float bassInput = prefilter != nullptr ? prefilter->process (fed) : fed;
+        x[j] = half.lowpass.process ((fed + bassGain * half.bass.process (bassInput)) * tankGain + input[j]);
+    }
+
+    const float base1 = half.modAP1.getbasefeedback();
+    const float base2 = half.modAP2.getbasefeedback();
+    for (long j = 0; j < count; ++j)
+    {
+        const float offset = side == 0 ? n[j] : -n[j];
+        b.feedbacks1[j] = base1 + offset;
+        b.feedbacks2[j] = base2 - offset;
+    }
+
+    for (long j = 0; j < count; ++j)
+    {
+        const float modulation = side == 0 ? o[j] : -o[j];
+        b.reads1[j] = allpassm_f::readfor (half.modAP1.getmodulationdepth(), modulation);
+        b.reads2[j] = allpassm_f::readfor (half.modAP2.getmodulationdepth(), -modulation);
+        b.nestedReads[j] = half.nestAP3.readfor (modulation);
+    }
+
+    half.modAP1.processblock (x, b.feedbacks1, b.reads1, count, half.modAP1.staysinreach (b.reads1, count));
+    half.delay1.processblock (x, count);
+    half.modAP2.processblock (x, b.feedbacks2, b.reads2, count, half.modAP2.staysinreach (b.reads2, count));
+    half.delay2.processblock (x, count);
+    half.nestAP2.processblock (x, count);
+    half.delay3.processblock (x, count);
+    half.nestAP3.processblock (x, b.nestedReads, count, half.nestAP3.staysinreach (b.nestedReads, count));
+
+    std::copy (x, x + count, b.delay4Input[side]);
+    half.delay4.processblock (x, count);
+
+    // what the right half's last delay gave feeds the left half
+    std::copy (x, x + count, b.fed);
+}
+
 void progenitor_f::outputstage (float mixL, float mixR, float dryL, float dryR, float& outL, float& outR) noexcept
 {
     const float X = combModSmoother.process (std::clamp (combModOscillator.process(), -1.0f, 1.0f) * combModDepth);

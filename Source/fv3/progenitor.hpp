@@ -131,6 +131,19 @@ protected:
         null) filter the signal entering the bass path. */
     void tankstep (float inL, float inR, float o, float n, biquad_f* prefilterL, biquad_f* prefilterR) noexcept;
 
+    /** The most frames tankblock takes: 64, and no more than the shortest line of the tank
+        that is tapped or that feeds the other half. */
+    long tankreach() const noexcept;
+
+    /** tankstep for `count` frames (1 .. tankreach()), frame j with the inputs inL[j] and inR[j],
+        the modulation o[j] and the offset n[j]. Each tap of `blockTaps` (placed just before the
+        block) is read for every frame, after it, into its row of `tapValues`. */
+    void tankblock (const float* inL, const float* inR, const float* o, const float* n, long count, biquad_f* prefilterL,
+                    biquad_f* prefilterR, const ringtap* blockTaps, float* const* tapValues, int blockTapCount) noexcept;
+
+    /** Where a tap of a half's last delay reads, for tankblock's taps. */
+    ringtap delay4tapat (const tankhalf& half, long k) const noexcept;
+
     /** Comb stage, output biquads, wet pre-delay and the stereo mix, for one sample. */
     void outputstage (float mixL, float mixR, float dryL, float dryR, float& outL, float& outR) noexcept;
 
@@ -186,9 +199,26 @@ protected:
     long taps[tapCount] = {};
 
 private:
+    /** tankblock's signals and per-frame settings. */
+    struct tankscratch
+    {
+        static constexpr long frames = 64;
+
+        float fed[frames], x[frames], feedbacks1[frames], feedbacks2[frames];
+        float delay4Input[2][frames]; // what each half's last delay took, for its taps
+        allpassm_f::modulatedread reads1[frames], reads2[frames];
+        allpass3_f::linearread nestedReads[frames];
+    };
+
+    /** One half of tankblock: `side` 0 for the left half, 1 for the right; fed from scratch.fed,
+        and leaves what its last delay gives there. */
+    void runtankhalf (tankhalf& half, int side, const float* input, const float* o, const float* n, long count, biquad_f* prefilter) noexcept;
+
     void updateoutputlowpass() noexcept;
     void updatebass() noexcept;
     void updatetankdiffusion() noexcept;
+
+    tankscratch scratch {};
 };
 
 } // namespace fv3

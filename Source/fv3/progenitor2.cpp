@@ -167,26 +167,59 @@ void progenitor2_f::processblocks (float* inputL, float* inputR, float* outputL,
         const glide at {perFrame != nullptr ? perFrame->rates + start : nullptr, perFrame != nullptr ? perFrame->crossMixes + start : nullptr};
         runinput (inputL + start, inputR + start, frames, perFrame != nullptr ? &at : nullptr);
 
-        for (long j = 0; j < frames; ++j)
+        // the tank in pieces short enough for its taps and cross-feeds to be read around them
+        for (long piece = 0, length = 0; piece < frames; piece += length)
         {
-            const float dryL = block.dryL[j];
-            const float dryR = block.dryR[j];
-            tankstep (block.inL[j], block.inR[j], block.o[j], block.n[j], &phaseAllpassL, &phaseAllpassR);
+            length = std::min (tankreach(), frames - piece);
+            runtank (piece, length);
 
-            const auto& L = tankL;
-            const auto& R = tankR;
+            for (long j = 0; j < length; ++j)
+            {
+                const auto& v = tapRows;
+                const float directL = v[0][j] - v[1][j] + v[2][j] - v[3][j] - v[4][j];
+                const float nestedL = v[5][j] + v[6][j] + v[7][j] - v[8][j] + v[9][j] + v[10][j] + v[11][j] - v[12][j];
+                const auto mixL = static_cast<float> (0.469 * v[13][j] + 0.219 * directL + 0.064 * nestedL + 0.045 * v[14][j]);
 
-            const float directL = L.delay3.tap (taps[T8]) - R.delay3.tap (taps[T10]) + L.delay3.tap (taps[T1]) - R.delay2.tap (moreTaps[U1]) - R.delay3.tap (taps[T2]);
-            const float nestedL = L.delay4.tap (taps[T11]) + L.nestAP2.innertap (moreTaps[U5]) + L.nestAP2.outertap (moreTaps[U7]) - R.nestAP2.outertap (moreTaps[U9]) + L.nestAP3.innertap (moreTaps[U11]) + L.nestAP3.middletap (moreTaps[U13]) + L.nestAP3.outertap (moreTaps[U15]) - R.nestAP3.middletap (moreTaps[U19]);
-            const auto mixL = static_cast<float> (0.469 * L.delay2.tap (taps[T9]) + 0.219 * directL + 0.064 * nestedL + 0.045 * L.delay4.tap (moreTaps[U17]));
+                const float directR = v[15][j] - v[16][j] + v[17][j] - v[18][j] - v[19][j] - v[20][j];
+                const float nestedR = v[21][j] + v[22][j] + v[23][j] - v[24][j] + v[25][j] + v[26][j] + v[27][j] - v[28][j];
+                const auto mixR = static_cast<float> (0.469 * v[29][j] + 0.219 * directR + 0.064 * nestedR + 0.045 * v[30][j]);
 
-            const float directR = R.delay3.tap (taps[T2]) - L.delay3.tap (taps[T4]) + R.delay3.tap (taps[T6]) - L.delay4.tap (taps[T7]) - L.delay2.tap (moreTaps[U2]) - L.delay3.tap (moreTaps[U4]);
-            const float nestedR = R.delay4.tap (taps[T5]) + R.nestAP2.innertap (moreTaps[U6]) + R.nestAP2.outertap (moreTaps[U8]) - L.nestAP2.outertap (moreTaps[U10]) + R.nestAP3.innertap (moreTaps[U12]) + R.nestAP3.middletap (moreTaps[U14]) + R.nestAP3.outertap (moreTaps[U16]) - L.nestAP3.middletap (moreTaps[U20]);
-            const auto mixR = static_cast<float> (0.469 * R.delay2.tap (taps[T3]) + 0.219 * directR + 0.064 * nestedR + 0.045 * R.delay4.tap (moreTaps[U18]));
-
-            outputstage (mixL, mixR, dryL, dryR, outputL[start + j], outputR[start + j]);
+                const long i = start + piece + j;
+                outputstage (mixL, mixR, block.dryL[piece + j], block.dryR[piece + j], outputL[i], outputR[i]);
+            }
         }
     }
+}
+
+void progenitor2_f::runtank (long piece, long length) noexcept
+{
+    const auto& L = tankL;
+    const auto& R = tankR;
+
+    // the output taps, in the order the mix adds them
+    const ringtap blockTaps[outputTapCount] {
+        // left: direct, nested, then the two weighted on their own
+        L.delay3.tapat (taps[T8]), R.delay3.tapat (taps[T10]), L.delay3.tapat (taps[T1]), R.delay2.tapat (moreTaps[U1]),
+        R.delay3.tapat (taps[T2]),
+        delay4tapat (L, taps[T11]), L.nestAP2.innertapat (moreTaps[U5]), L.nestAP2.outertapat (moreTaps[U7]),
+        R.nestAP2.outertapat (moreTaps[U9]), L.nestAP3.innertapat (moreTaps[U11]), L.nestAP3.middletapat (moreTaps[U13]),
+        L.nestAP3.outertapat (moreTaps[U15]), R.nestAP3.middletapat (moreTaps[U19]),
+        L.delay2.tapat (taps[T9]), delay4tapat (L, moreTaps[U17]),
+        // right
+        R.delay3.tapat (taps[T2]), L.delay3.tapat (taps[T4]), R.delay3.tapat (taps[T6]), delay4tapat (L, taps[T7]),
+        L.delay2.tapat (moreTaps[U2]), L.delay3.tapat (moreTaps[U4]),
+        delay4tapat (R, taps[T5]), R.nestAP2.innertapat (moreTaps[U6]), R.nestAP2.outertapat (moreTaps[U8]),
+        L.nestAP2.outertapat (moreTaps[U10]), R.nestAP3.innertapat (moreTaps[U12]), R.nestAP3.middletapat (moreTaps[U14]),
+        R.nestAP3.outertapat (moreTaps[U16]), L.nestAP3.middletapat (moreTaps[U20]),
+        R.delay2.tapat (taps[T3]), delay4tapat (R, moreTaps[U18]),
+    };
+
+    float* rows[outputTapCount];
+    for (int t = 0; t < outputTapCount; ++t)
+        rows[t] = tapRows[t];
+
+    const auto& b = block;
+    tankblock (b.inL + piece, b.inR + piece, b.o + piece, b.n + piece, length, &phaseAllpassL, &phaseAllpassR, blockTaps, rows, outputTapCount);
 }
 
 void progenitor2_f::runinput (const float* inputL, const float* inputR, long frames, const glide* perFrame) noexcept

@@ -124,6 +124,12 @@ private:
 
     void updatephaseallpass() noexcept;
 
+    static constexpr int outputTapCount = 31;
+
+    /** The tank over frames piece .. piece + length - 1 of the block (length at most
+        tankreach()), its output taps read into `tapRows` for each frame. */
+    void runtank (long piece, long length) noexcept;
+
     /** The whole network over the input; with `perFrame`, gliding. */
     void processblocks (float* inputL, float* inputR, float* outputL, float* outputR, long numsamples, const glide* perFrame);
 
@@ -144,6 +150,7 @@ private:
                               bool offsetDown, bool modulationDown, float depth, long frames) noexcept;
 
     inputblock block {};
+    float tapRows[outputTapCount][inputblock::frames] {};
 };
 
 } // namespace fv3
