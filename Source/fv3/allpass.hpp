@@ -192,21 +192,32 @@ public:
         }
     }
 
-    /** processblock of two all-passes, each on its own signal, their reads side by side: two
-        recursions that do not wait for each other. `inReach` for both sets of reads. */
-    static void processpair (allpassm_f& a, float* signalA, const float* feedbacksA, const modulatedread* readsA,
-                             allpassm_f& b, float* signalB, const float* feedbacksB, const modulatedread* readsB,
-                             long count, bool inReach) noexcept
+    /** processblock of `count` all-passes, all-pass k on signals[k] with feedbacks[k] and
+        reads[k], their reads side by side: recursions that do not wait for one another. The
+        writes follow in the order given, so a signal may pass through several of them.
+        `inReach` for every set of reads. */
+    template <int count>
+    static void processgroup (allpassm_f* const (&allpasses)[count], float* const (&signals)[count], const float* const (&feedbacks)[count],
+                              const modulatedread* const (&reads)[count], long frames, bool inReach) noexcept
     {
-        const long reach = inReach ? std::min ({a.blockreach(), b.blockreach(), maxpass}) : 1;
-        float delayedA[maxpass], delayedB[maxpass];
+        long reach = 1;
 
-        for (long start = 0; start < count; start += reach)
+        if (inReach)
         {
-            const long n = std::min (reach, count - start);
-            readpair (a, readsA + start, delayedA, b, readsB + start, delayedB, n);
-            a.writepass (signalA + start, feedbacksA + start, delayedA, n);
-            b.writepass (signalB + start, feedbacksB + start, delayedB, n);
+            reach = maxpass;
+            for (const auto* allpass : allpasses)
+                reach = std::min (reach, allpass->blockreach());
+        }
+
+        float delayed[count][maxpass];
+
+        for (long start = 0; start < frames; start += reach)
+        {
+            const long n = std::min (reach, frames - start);
+            readgroup (allpasses, reads, delayed, start, n);
+
+            for (int k = 0; k < count; ++k)
+                allpasses[k]->writepass (signals[k] + start, feedbacks[k] + start, delayed[k], n);
         }
     }
 
@@ -264,39 +275,44 @@ public:
 private:
     static constexpr long maxpass = 64;
 
-    /** readpass of two all-passes, a frame of each in turn. */
-    static void readpair (allpassm_f& a, const modulatedread* readsA, float* delayedA,
-                          allpassm_f& b, const modulatedread* readsB, float* delayedB, long count) noexcept
+    /** readpass of several all-passes over frames start .. start + n - 1, a frame of each in turn. */
+    template <int count>
+    static void readgroup (allpassm_f* const (&allpasses)[count], const modulatedread* const (&reads)[count], float (&delayed)[count][maxpass],
+                           long start, long n) noexcept
     {
-        const float* const sa = a.samples.get();
-        const float* const sb = b.samples.get();
-        const long lengthA = a.length, lengthB = b.length;
-        long readA = a.readPosition, readB = b.readPosition;
-        float stateA = a.readState, stateB = b.readState;
+        const float* ring[count];
+        long length[count], readAt[count];
+        float state[count];
 
-        for (long j = 0; j < count; ++j)
+        for (int k = 0; k < count; ++k)
         {
-            const long ra = wrapindex (readA - readsA[j].whole, lengthA);
-            const long rb = wrapindex (readB - readsB[j].whole, lengthB);
-            const long rpa = ra > 0 ? ra - 1 : ra - 1 + lengthA;
-            const long rpb = rb > 0 ? rb - 1 : rb - 1 + lengthB;
-
-            stateA = flush (readsA[j].mu * (sa[ra] - stateA) + sa[rpa]);
-            stateB = flush (readsB[j].mu * (sb[rb] - stateB) + sb[rpb]);
-            delayedA[j] = stateA;
-            delayedB[j] = stateB;
-
-            if (++readA >= lengthA)
-                readA = 0;
-
-            if (++readB >= lengthB)
-                readB = 0;
+            ring[k] = allpasses[k]->samples.get();
+            length[k] = allpasses[k]->length;
+            readAt[k] = allpasses[k]->readPosition;
+            state[k] = allpasses[k]->readState;
         }
 
-        a.readPosition = readA;
-        a.readState = stateA;
-        b.readPosition = readB;
-        b.readState = stateB;
+        for (long j = 0; j < n; ++j)
+        {
+            for (int k = 0; k < count; ++k)
+            {
+                const auto& read = reads[k][start + j];
+                const long r = wrapindex (readAt[k] - read.whole, length[k]);
+                const long rp = r > 0 ? r - 1 : r - 1 + length[k];
+
+                state[k] = flush (read.mu * (ring[k][r] - state[k]) + ring[k][rp]);
+                delayed[k][j] = state[k];
+
+                if (++readAt[k] >= length[k])
+                    readAt[k] = 0;
+            }
+        }
+
+        for (int k = 0; k < count; ++k)
+        {
+            allpasses[k]->readPosition = readAt[k];
+            allpasses[k]->readState = state[k];
+        }
     }
 
     long startposition() const noexcept;

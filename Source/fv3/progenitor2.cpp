@@ -260,13 +260,19 @@ void progenitor2_f::runinput (const float* inputL, const float* inputR, long fra
     // Each stage takes the whole block before the next: every all-pass still sees its samples
     // in order, with each frame's feedback offset and read. The stages alternate the sign of the
     // left modulation and of the right feedback offset.
-    for (int k = 0; k < inputStages; ++k)
+    // Two stages of each side at a time, their reads side by side.
+    for (int k = 0; k < inputStages; k += 2)
     {
-        const bool even = k % 2 == 0;
-        const auto left = planinputstage (inputAllpassL[k], b.feedbacksL, b.ownReadsL, false, even, depth, frames);
-        const auto right = planinputstage (inputAllpassR[k], b.feedbacksR, b.ownReadsR, even, false, depth, frames);
-        allpassm_f::processpair (inputAllpassL[k], b.diffusedL, b.feedbacksL, left.reads,
-                                 inputAllpassR[k], b.diffusedR, b.feedbacksR, right.reads, frames, left.inReach && right.inReach);
+        const auto evenL = planinputstage (inputAllpassL[k], b.feedbacks[0], b.ownReads[0], false, true, depth, frames);
+        const auto evenR = planinputstage (inputAllpassR[k], b.feedbacks[1], b.ownReads[1], true, false, depth, frames);
+        const auto oddL = planinputstage (inputAllpassL[k + 1], b.feedbacks[2], b.ownReads[2], false, false, depth, frames);
+        const auto oddR = planinputstage (inputAllpassR[k + 1], b.feedbacks[3], b.ownReads[3], false, false, depth, frames);
+
+        allpassm_f::processgroup<4> ({&inputAllpassL[k], &inputAllpassR[k], &inputAllpassL[k + 1], &inputAllpassR[k + 1]},
+                                     {b.diffusedL, b.diffusedR, b.diffusedL, b.diffusedR},
+                                     {b.feedbacks[0], b.feedbacks[1], b.feedbacks[2], b.feedbacks[3]},
+                                     {evenL.reads, evenR.reads, oddL.reads, oddR.reads}, frames,
+                                     evenL.inReach && evenR.inReach && oddL.inReach && oddR.inReach);
     }
 
     std::copy (b.diffusedL, b.diffusedL + frames, b.crossL);

@@ -117,8 +117,8 @@ private:
         float crossL[frames], crossR[frames];       // and on through the cross diffusers
         float inL[frames], inR[frames];             // what enters the tank
         float o[frames], n[frames];                 // smoothed modulation, feedback offset
-        float feedbacksL[frames], feedbacksR[frames];
-        allpassm_f::modulatedread ahead[frames], behind[frames], ownReadsL[frames], ownReadsR[frames];
+        float feedbacks[4][frames]; // of the stages taken together
+        allpassm_f::modulatedread ahead[frames], behind[frames], ownReads[4][frames];
         bool aheadInReach, behindInReach;
     };
 
