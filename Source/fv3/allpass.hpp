@@ -4,6 +4,7 @@
 #include "filters.hpp"
 
 #include <cmath>
+#include <cstddef>
 #include <memory>
 
 namespace fv3
@@ -196,7 +197,7 @@ public:
         reads[k], their reads side by side: recursions that do not wait for one another. The
         writes follow in the order given, so a signal may pass through several of them.
         `inReach` for every set of reads. */
-    template <int count>
+    template <std::size_t count>
     static void processgroup (allpassm_f* const (&allpasses)[count], float* const (&signals)[count], const float* const (&feedbacks)[count],
                               const modulatedread* const (&reads)[count], long frames, bool inReach) noexcept
     {
@@ -216,7 +217,7 @@ public:
             const long n = std::min (reach, frames - start);
             readgroup (allpasses, reads, delayed, start, n);
 
-            for (int k = 0; k < count; ++k)
+            for (std::size_t k = 0; k < count; ++k)
                 allpasses[k]->writepass (signals[k] + start, feedbacks[k] + start, delayed[k], n);
         }
     }
@@ -276,7 +277,7 @@ private:
     static constexpr long maxpass = 64;
 
     /** readpass of several all-passes over frames start .. start + n - 1, a frame of each in turn. */
-    template <int count>
+    template <std::size_t count>
     static void readgroup (allpassm_f* const (&allpasses)[count], const modulatedread* const (&reads)[count], float (&delayed)[count][maxpass],
                            long start, long n) noexcept
     {
@@ -284,7 +285,7 @@ private:
         long length[count], readAt[count];
         float state[count];
 
-        for (int k = 0; k < count; ++k)
+        for (std::size_t k = 0; k < count; ++k)
         {
             ring[k] = allpasses[k]->samples.get();
             length[k] = allpasses[k]->length;
@@ -294,7 +295,7 @@ private:
 
         for (long j = 0; j < n; ++j)
         {
-            for (int k = 0; k < count; ++k)
+            for (std::size_t k = 0; k < count; ++k)
             {
                 const auto& read = reads[k][start + j];
                 const long r = wrapindex (readAt[k] - read.whole, length[k]);
@@ -308,7 +309,7 @@ private:
             }
         }
 
-        for (int k = 0; k < count; ++k)
+        for (std::size_t k = 0; k < count; ++k)
         {
             allpasses[k]->readPosition = readAt[k];
             allpasses[k]->readState = state[k];
