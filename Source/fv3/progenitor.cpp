@@ -446,6 +446,20 @@ void progenitor_f::tankblock (const float* inL, const float* inR, const float* o
     // The right half takes the block first, fed by what the left half's last delay gives before
     // the left half writes it; the left half is then fed by what the right half's last delay
     // gave. Every element takes the whole block before the next and sees its samples in order.
+    // the four modulated all-passes normally share their depth: the reads at +o and -o are
+    // then worked out once
+    const float depth = tankL.modAP1.getmodulationdepth();
+    b.sharedDepth = true;
+    for (const auto* half : {&tankL, &tankR})
+        b.sharedDepth = b.sharedDepth && half->modAP1.getmodulationdepth() == depth && half->modAP2.getmodulationdepth() == depth;
+
+    if (b.sharedDepth)
+        for (long j = 0; j < count; ++j)
+        {
+            b.ahead[j] = allpassm_f::readfor (depth, o[j]);
+            b.behind[j] = allpassm_f::readfor (depth, -o[j]);
+        }
+
     tankL.delay4.peekblock (b.fed, count);
     runtankhalf (tankR, 1, inR, o, n, count, prefilterR);
     runtankhalf (tankL, 0, inL, o, n, count, prefilterL);
@@ -476,17 +490,28 @@ void progenitor_f::runtankhalf (tankhalf& half, int side, const float* input, co
         b.feedbacks2[j] = base2 - offset;
     }
 
-    for (long j = 0; j < count; ++j)
+    // the left half's first all-pass reads at +o, its second at -o; the right half's the other way
+    const allpassm_f::modulatedread* reads1 = side == 0 ? b.ahead : b.behind;
+    const allpassm_f::modulatedread* reads2 = side == 0 ? b.behind : b.ahead;
+
+    if (! b.sharedDepth)
     {
-        const float modulation = side == 0 ? o[j] : -o[j];
-        b.reads1[j] = allpassm_f::readfor (half.modAP1.getmodulationdepth(), modulation);
-        b.reads2[j] = allpassm_f::readfor (half.modAP2.getmodulationdepth(), -modulation);
-        b.nestedReads[j] = half.nestAP3.readfor (modulation);
+        for (long j = 0; j < count; ++j)
+        {
+            const float modulation = side == 0 ? o[j] : -o[j];
+            b.ownReads1[j] = allpassm_f::readfor (half.modAP1.getmodulationdepth(), modulation);
+            b.ownReads2[j] = allpassm_f::readfor (half.modAP2.getmodulationdepth(), -modulation);
+        }
+        reads1 = b.ownReads1;
+        reads2 = b.ownReads2;
     }
 
-    half.modAP1.processblock (x, b.feedbacks1, b.reads1, count, half.modAP1.staysinreach (b.reads1, count));
+    for (long j = 0; j < count; ++j)
+        b.nestedReads[j] = half.nestAP3.readfor (side == 0 ? o[j] : -o[j]);
+
+    half.modAP1.processblock (x, b.feedbacks1, reads1, count, half.modAP1.staysinreach (reads1, count));
     half.delay1.processblock (x, count);
-    half.modAP2.processblock (x, b.feedbacks2, b.reads2, count, half.modAP2.staysinreach (b.reads2, count));
+    half.modAP2.processblock (x, b.feedbacks2, reads2, count, half.modAP2.staysinreach (reads2, count));
     half.delay2.processblock (x, count);
     half.nestAP2.processblock (x, count);
     half.delay3.processblock (x, count);

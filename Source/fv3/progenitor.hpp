@@ -206,7 +206,8 @@ private:
 
         float fed[frames], x[frames], feedbacks1[frames], feedbacks2[frames];
         float delay4Input[2][frames]; // what each half's last delay took, for its taps
-        allpassm_f::modulatedread reads1[frames], reads2[frames];
+        allpassm_f::modulatedread ahead[frames], behind[frames], ownReads1[frames], ownReads2[frames];
+        bool sharedDepth;
         allpass3_f::linearread nestedReads[frames];
     };
 
