@@ -274,7 +274,7 @@ public:
     }
 
 private:
-    static constexpr long maxpass = 64;
+    static constexpr long maxpass = 128;
 
     /** readpass of several all-passes over frames start .. start + n - 1, a frame of each in turn. */
     template <std::size_t count>
@@ -536,7 +536,7 @@ public:
         buffer for up to blockreach() frames, then writes all three buffers, vectorised. */
     void processblock (float* signal, const linearread* reads, long count, bool inReach) noexcept
     {
-        constexpr long maxpass = 64;
+        constexpr long maxpass = 128;
         const long reach = inReach ? std::min (blockreach(), maxpass) : 1;
         float innerDelayed[maxpass];
 

@@ -202,7 +202,7 @@ private:
     /** tankblock's signals and per-frame settings. */
     struct tankscratch
     {
-        static constexpr long frames = 64;
+        static constexpr long frames = 128;
 
         float fed[frames], x[frames], feedbacks1[frames], feedbacks2[frames];
         float delay4Input[2][frames]; // what each half's last delay took, for its taps

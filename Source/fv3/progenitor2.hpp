@@ -110,7 +110,7 @@ private:
         out stage by stage over the whole block. */
     struct inputblock
     {
-        static constexpr long frames = 64;
+        static constexpr long frames = 128;
 
         float dryL[frames], dryR[frames];           // the input, flushed
         float diffusedL[frames], diffusedR[frames]; // through the DC blockers and the input all-passes
