@@ -205,9 +205,49 @@ void ineachfpumode (Body&& body)
 #endif
 }
 
+/** Calls run (start, n) over frames 0 .. length - 1 in blocks of 1 to 300 frames, many shorter
+    and many longer than the fast forms' own blocks. */
+template <typename Run>
+void inrandomblocks (std::size_t length, std::mt19937& engine, Run&& run)
+{
+    std::uniform_int_distribution<long> blockLength (1, 300);
+    for (std::size_t start = 0; start < length;)
+    {
+        const auto n = std::min<long> (blockLength (engine), static_cast<long> (length - start));
+        run (start, n);
+        start += static_cast<std::size_t> (n);
+    }
+}
+
+/** A stereo signal and what a reverb made of it, block by block: read from the input, or in
+    place from the output the block is first copied to. */
+struct stereorun
+{
+    const std::vector<float>& inL;
+    const std::vector<float>& inR;
+    std::vector<float> outL = std::vector<float> (inL.size()), outR = std::vector<float> (inR.size());
+
+    template <typename Process>
+    void block (std::size_t start, long n, bool inPlace, Process&& process)
+    {
+        std::copy (inL.begin() + (long) start, inL.begin() + (long) start + n, outL.begin() + (long) start);
+        std::copy (inR.begin() + (long) start, inR.begin() + (long) start + n, outR.begin() + (long) start);
+        auto* l = (inPlace ? outL.data() : const_cast<float*> (inL.data())) + start;
+        auto* r = (inPlace ? outR.data() : const_cast<float*> (inR.data())) + start;
+        process (l, r, outL.data() + start, outR.data() + start);
+    }
+};
+
 bool samebits (const std::vector<float>& a, const std::vector<float>& b)
 {
     return a.size() == b.size() && std::memcmp (a.data(), b.data(), a.size() * sizeof (float)) == 0;
+}
+
+void expectsameoutput (const stereorun& fast, const stereorun& plain)
+{
+    EXPECT_TRUE (samebits (fast.outL, plain.outL));
+    EXPECT_TRUE (samebits (fast.outR, plain.outR));
+    EXPECT_TRUE (fv3test::allfinite (fast.outL));
 }
 
 /** A reflection table of `count` random taps up to `longest` seconds (some at 0 s). */
@@ -270,29 +310,15 @@ TEST (KernelTwins, EarlyReflectionsMatchTheirPlainForm)
 
         const auto length = static_cast<std::size_t> (c.rate / 2.0f) + 1000;
         const auto inL = fv3test::noise (length, 11), inR = fv3test::noise (length, 12);
-        std::vector<float> fastL (length), fastR (length), plainL (length), plainR (length);
+        stereorun fastRun {inL, inR}, plainRun {inL, inR};
 
-        // random block lengths, many shorter and many longer than the fast form's blocks
-        std::uniform_int_distribution<long> blockLength (1, 300);
-        for (std::size_t start = 0; start < length;)
+        inrandomblocks (length, engine, [&] (std::size_t start, long n)
         {
-            const auto n = std::min<long> (blockLength (engine), static_cast<long> (length - start));
-            auto run = [&] (fv3::earlyref_f& er, std::vector<float>& outL, std::vector<float>& outR)
-            {
-                std::copy (inL.begin() + (long) start, inL.begin() + (long) start + n, outL.begin() + (long) start);
-                std::copy (inR.begin() + (long) start, inR.begin() + (long) start + n, outR.begin() + (long) start);
-                auto* l = (c.inPlace ? outL.data() : const_cast<float*> (inL.data())) + start;
-                auto* r = (c.inPlace ? outR.data() : const_cast<float*> (inR.data())) + start;
-                er.processreplace (l, r, outL.data() + start, outR.data() + start, n);
-            };
-            run (fast, fastL, fastR);
-            run (plain, plainL, plainR);
-            start += static_cast<std::size_t> (n);
-        }
+            fastRun.block (start, n, c.inPlace, [&] (float* l, float* r, float* outL, float* outR) { fast.processreplace (l, r, outL, outR, n); });
+            plainRun.block (start, n, c.inPlace, [&] (float* l, float* r, float* outL, float* outR) { plain.processreplace (l, r, outL, outR, n); });
+        });
 
-        EXPECT_TRUE (samebits (fastL, plainL));
-        EXPECT_TRUE (samebits (fastR, plainR));
-        EXPECT_TRUE (fv3test::allfinite (fastL));
+        expectsameoutput (fastRun, plainRun);
     }
 }
 
@@ -386,39 +412,32 @@ TEST (KernelTwins, LateReverbMatchesItsPlainForm)
             crossMixes[i] = crossMix;
         }
         inL[length / 3] = std::numeric_limits<float>::quiet_NaN(); // read as silence by both
-        std::vector<float> fastL (length), fastR (length), plainL (length), plainR (length);
+        stereorun fastRun {inL, inR}, plainRun {inL, inR};
 
-        std::uniform_int_distribution<long> blockLength (1, 300);
-        for (std::size_t start = 0; start < length;)
+        inrandomblocks (length, engine, [&] (std::size_t start, long n)
         {
-            const auto n = std::min<long> (blockLength (engine), static_cast<long> (length - start));
-            auto run = [&] (fv3::progenitor2_f& reverb, std::vector<float>& outL, std::vector<float>& outR)
+            const bool gliding = start >= length / 2;
+            fastRun.block (start, n, c.inPlace, [&] (float* l, float* r, float* outL, float* outR)
             {
-                std::copy (inL.begin() + (long) start, inL.begin() + (long) start + n, outL.begin() + (long) start);
-                std::copy (inR.begin() + (long) start, inR.begin() + (long) start + n, outR.begin() + (long) start);
-                auto* l = (c.inPlace ? outL.data() : inL.data()) + start;
-                auto* r = (c.inPlace ? outR.data() : inR.data()) + start;
-
-                if (start < length / 2)
-                    reverb.processreplace (l, r, outL.data() + start, outR.data() + start, n);
-                else if (&reverb == &fast)
-                    reverb.processreplace (l, r, outL.data() + start, outR.data() + start, n, {rates.data() + start, crossMixes.data() + start});
+                if (gliding)
+                    fast.processreplace (l, r, outL, outR, n, {rates.data() + start, crossMixes.data() + start});
                 else
-                    for (long i = 0; i < n; ++i)
-                    {
-                        reverb.setdelaymodrate (rates[start + (std::size_t) i]);
-                        reverb.setcrossmix (crossMixes[start + (std::size_t) i]);
-                        reverb.processreplace (l + i, r + i, outL.data() + start + i, outR.data() + start + i, 1);
-                    }
-            };
-            run (fast, fastL, fastR);
-            run (plain, plainL, plainR);
-            start += static_cast<std::size_t> (n);
-        }
+                    fast.processreplace (l, r, outL, outR, n);
+            });
+            plainRun.block (start, n, c.inPlace, [&] (float* l, float* r, float* outL, float* outR)
+            {
+                for (long i = 0; i < n && gliding; ++i)
+                {
+                    plain.setdelaymodrate (rates[start + (std::size_t) i]);
+                    plain.setcrossmix (crossMixes[start + (std::size_t) i]);
+                    plain.processreplace (l + i, r + i, outL + i, outR + i, 1);
+                }
+                if (! gliding)
+                    plain.processreplace (l, r, outL, outR, n);
+            });
+        });
 
-        EXPECT_TRUE (samebits (fastL, plainL));
-        EXPECT_TRUE (samebits (fastR, plainR));
-        EXPECT_TRUE (fv3test::allfinite (fastL));
+        expectsameoutput (fastRun, plainRun);
 
         for (int k = 0; k < fv3::progenitor2_f::inputStages; ++k)
             EXPECT_EQ (fast.getinputallpassl (k).getfeedback(), plain.getinputallpassl (k).getfeedback());
