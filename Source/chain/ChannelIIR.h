@@ -32,28 +32,48 @@ public:
         std::copy_n (design.getRawCoefficients(), c.size(), c.begin());
     }
 
-    SampleType processSample (size_t channel, SampleType x) noexcept
-    {
-        auto& s = states[channel];
-        const auto y = (c[0] * x) + s[0];
-
-        for (size_t j = 0; j + 1 < order; ++j)
-            s[j] = (c[j + 1] * x) - (c[order + j + 1] * y) + s[j + 1];
-
-        s[order - 1] = (c[order] * x) - (c[2 * order] * y);
-        return y;
-    }
+    SampleType processSample (size_t channel, SampleType x) noexcept { return step (c, states[channel], x); }
 
     /** Samples `start` .. `end` - 1 of the first `numChannels` (at most getNumChannels()) channels
         in place, a frame's channels together. */
     void process (SampleType* const* channels, size_t numChannels, int start, int end) noexcept
     {
+        if (numChannels == 2)
+        {
+            // In locals, the states stay in registers: through the object, every store to a
+            // sample could be a store to them, and each step would wait for the one before.
+            const auto k = c;
+            auto left = states[0], right = states[1];
+            for (int i = start; i < end; ++i)
+            {
+                channels[0][i] = step (k, left, channels[0][i]);
+                channels[1][i] = step (k, right, channels[1][i]);
+            }
+            states[0] = left;
+            states[1] = right;
+            return;
+        }
+
         for (int i = start; i < end; ++i)
             for (size_t channel = 0; channel < numChannels; ++channel)
                 channels[channel][i] = processSample (channel, channels[channel][i]);
     }
 
 private:
-    std::array<SampleType, 2 * order + 1> c {};
-    std::vector<std::array<SampleType, order>> states;
+    using Coefficients = std::array<SampleType, 2 * order + 1>;
+    using State = std::array<SampleType, order>;
+
+    static SampleType step (const Coefficients& k, State& s, SampleType x) noexcept
+    {
+        const auto y = (k[0] * x) + s[0];
+
+        for (size_t j = 0; j + 1 < order; ++j)
+            s[j] = (k[j + 1] * x) - (k[order + j + 1] * y) + s[j + 1];
+
+        s[order - 1] = (k[order] * x) - (k[2 * order] * y);
+        return y;
+    }
+
+    Coefficients c {};
+    std::vector<State> states;
 };
