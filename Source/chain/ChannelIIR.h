@@ -40,17 +40,13 @@ public:
     {
         if (numChannels == 2)
         {
-            // In locals, the states stay in registers: through the object, every store to a
-            // sample could be a store to them, and each step would wait for the one before.
-            const auto k = c;
-            auto left = states[0], right = states[1];
+            auto pair = loadPair();
             for (int i = start; i < end; ++i)
             {
-                channels[0][i] = step (k, left, channels[0][i]);
-                channels[1][i] = step (k, right, channels[1][i]);
+                channels[0][i] = pair.processLeft (channels[0][i]);
+                channels[1][i] = pair.processRight (channels[1][i]);
             }
-            states[0] = left;
-            states[1] = right;
+            storePair (pair);
             return;
         }
 
@@ -63,6 +59,28 @@ private:
     using Coefficients = std::array<SampleType, 2 * order + 1>;
     using State = std::array<SampleType, order>;
 
+public:
+    /** The first two channels, copied out for a loop over frames. In locals the states stay in
+        registers: through the object every store to a sample could be a store to them, and each
+        step would wait for the one before. storePair puts them back. */
+    struct Pair
+    {
+        Coefficients k;
+        State left, right;
+
+        SampleType processLeft (SampleType x) noexcept { return step (k, left, x); }
+        SampleType processRight (SampleType x) noexcept { return step (k, right, x); }
+    };
+
+    Pair loadPair() const noexcept { return { c, states[0], states[1] }; }
+
+    void storePair (const Pair& pair) noexcept
+    {
+        states[0] = pair.left;
+        states[1] = pair.right;
+    }
+
+private:
     static SampleType step (const Coefficients& k, State& s, SampleType x) noexcept
     {
         const auto y = (k[0] * x) + s[0];

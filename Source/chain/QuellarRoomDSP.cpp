@@ -269,26 +269,30 @@ void QuellarRoomDSP::process (const juce::AudioBuffer<float>& send, juce::AudioB
 
         early.processreplace (in0, in1, earlyOutL.data(), earlyOutR.data(), n);
 
+        auto lowPass = lateInputLowPass.loadPair();
         for (int i = 0; i < n; ++i)
         {
             const auto e = earlySendSmoothed.getNextValue();
-            lateInL[(size_t) i] = lateInputLowPass.processSample (0, earlyOutL[(size_t) i] * e + in0[i]);
-            lateInR[(size_t) i] = lateInputLowPass.processSample (1, earlyOutR[(size_t) i] * e + in1[i]);
+            lateInL[(size_t) i] = lowPass.processLeft (earlyOutL[(size_t) i] * e + in0[i]);
+            lateInR[(size_t) i] = lowPass.processRight (earlyOutR[(size_t) i] * e + in1[i]);
         }
+        lateInputLowPass.storePair (lowPass);
 
         processLate (n);
 
+        auto highBand = lateHighBand.loadPair();
+        auto lowBand = lateLowBand.loadPair();
         for (int i = 0; i < n; ++i)
         {
-            const auto lateL = lateHighBand.processSample (0, lateOutL[(size_t) i]) * highBandGain
-                               + lateLowBand.processSample (0, lateOutL[(size_t) i]) * lowBandGain;
-            const auto lateR = lateHighBand.processSample (1, lateOutR[(size_t) i]) * highBandGain
-                               + lateLowBand.processSample (1, lateOutR[(size_t) i]) * lowBandGain;
+            const auto lateL = highBand.processLeft (lateOutL[(size_t) i]) * highBandGain + lowBand.processLeft (lateOutL[(size_t) i]) * lowBandGain;
+            const auto lateR = highBand.processRight (lateOutR[(size_t) i]) * highBandGain + lowBand.processRight (lateOutR[(size_t) i]) * lowBandGain;
             const auto a = earlyLevelSmoothed.getNextValue();
             const auto b = lateLevelSmoothed.getNextValue();
             wet0[p + i] = juce::jlimit (-wetClip, wetClip, earlyOutL[(size_t) i] * a + lateL * b);
             wet1[p + i] = juce::jlimit (-wetClip, wetClip, earlyOutR[(size_t) i] * a + lateR * b);
         }
+        lateHighBand.storePair (highBand);
+        lateLowBand.storePair (lowBand);
 
         if (fadeDirection < 0)
             for (int i = 0; i < n; ++i)
