@@ -195,6 +195,11 @@ void earlyref_f::processreplace (float* inputL, float* inputR, float* outputL, f
     const bool crossDelayedLR = crossDelayLR.getsize() > 0;
     const bool crossDelayedRL = crossDelayRL.getsize() > 0;
 
+    // Copied out for the loop, the filters keep their states in registers (through the object,
+    // any store to the output could be a store to them); they go back after it.
+    auto crossL = crossAllpassL, crossR = crossAllpassR, allpassL = outputAllpassL, allpassR = outputAllpassR;
+    auto highpassL = outputHighpassL, highpassR = outputHighpassR, lowpassL = outputLowpassL, lowpassR = outputLowpassR;
+
     for (long start = 0; start < numsamples; start += tapline_f::maxblock)
     {
         const long frames = std::min (tapline_f::maxblock, numsamples - start);
@@ -223,25 +228,34 @@ void earlyref_f::processreplace (float* inputL, float* inputR, float* outputL, f
                 sumR = wetDelayR.process (sumR);
 
             // each side hears its own taps directly and the other input and taps through the cross path
-            float crossL = inR + sumR;
-            float crossR = inL + sumL;
+            float fromR = inR + sumR;
+            float fromL = inL + sumL;
 
             if (crossDelayedRL)
-                crossL = crossDelayRL.process (crossL);
+                fromR = crossDelayRL.process (fromR);
 
             if (crossDelayedLR)
-                crossR = crossDelayLR.process (crossR);
+                fromL = crossDelayLR.process (fromL);
 
-            crossL = crossAllpassL.process (crossL);
-            crossR = crossAllpassR.process (crossR);
+            fromR = crossL.process (fromR);
+            fromL = crossR.process (fromL);
 
-            const float wetL = outputLowpassL.process (outputHighpassL.process (outputAllpassL.process (wetDirect * sumL + wetCross * crossL)));
-            const float wetR = outputLowpassR.process (outputHighpassR.process (outputAllpassR.process (wetDirect * sumR + wetCross * crossR)));
+            const float wetL = lowpassL.process (highpassL.process (allpassL.process (wetDirect * sumL + wetCross * fromR)));
+            const float wetR = lowpassR.process (highpassR.process (allpassR.process (wetDirect * sumR + wetCross * fromL)));
 
             outputL[i] = dryL * dryLinear + wetL;
             outputR[i] = dryR * dryLinear + wetR;
         }
     }
+
+    crossAllpassL = crossL;
+    crossAllpassR = crossR;
+    outputAllpassL = allpassL;
+    outputAllpassR = allpassR;
+    outputHighpassL = highpassL;
+    outputHighpassR = highpassR;
+    outputLowpassL = lowpassL;
+    outputLowpassR = lowpassR;
 }
 
 } // namespace fv3

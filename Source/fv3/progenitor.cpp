@@ -474,12 +474,23 @@ void progenitor_f::runtankhalf (tankhalf& half, int side, const float* input, co
     float* const x = b.x;
 
     // The right half is the left one with the modulation and the feedback offset inverted.
+    // copied out for the loop, the filters keep their states in registers
+    biquad_f phase = prefilter != nullptr ? *prefilter : biquad_f {};
+    biquad_f bass = half.bass;
+    onepole_f lowpass = half.lowpass;
+
     for (long j = 0; j < count; ++j)
     {
         const float fed = b.fed[j];
-        const float bassInput = prefilter != nullptr ? prefilter->process (fed) : fed;
-        x[j] = half.lowpass.process ((fed + bassGain * half.bass.process (bassInput)) * tankGain + input[j]);
+        const float bassInput = prefilter != nullptr ? phase.process (fed) : fed;
+        x[j] = lowpass.process ((fed + bassGain * bass.process (bassInput)) * tankGain + input[j]);
     }
+
+    if (prefilter != nullptr)
+        *prefilter = phase;
+
+    half.bass = bass;
+    half.lowpass = lowpass;
 
     const float base1 = half.modAP1.getbasefeedback();
     const float base2 = half.modAP2.getbasefeedback();
@@ -526,27 +537,47 @@ void progenitor_f::runtankhalf (tankhalf& half, int side, const float* input, co
 
 void progenitor_f::outputstage (float mixL, float mixR, float dryL, float dryR, float& outL, float& outR) noexcept
 {
-    const float X = combModSmoother.process (std::clamp (combModOscillator.process(), -1.0f, 1.0f) * combModDepth);
-    combL.setfeedback (X);
-    combR.setfeedback (-X);
+    outputblock (&mixL, &mixR, &dryL, &dryR, &outL, &outR, 1);
+}
 
-    float yL = outputLowpassL.process (combL.process_ff (mixL));
-    float yR = outputLowpassR.process (combR.process_ff (mixR));
+void progenitor_f::outputblock (const float* mixL, const float* mixR, const float* dryL, const float* dryR, float* outL, float* outR, long count) noexcept
+{
+    // copied out for the loop, the modulation and the output filters keep their states in registers
+    auto oscillator = combModOscillator;
+    auto smoother = combModSmoother;
+    auto lowpassL = outputLowpassL, lowpassR = outputLowpassR;
 
-    if (wetDelayL.getsize() > 0)
-        yL = wetDelayL.process (yL);
+    for (long j = 0; j < count; ++j)
+    {
+        const float X = smoother.process (std::clamp (oscillator.process(), -1.0f, 1.0f) * combModDepth);
+        combL.setfeedback (X);
+        combR.setfeedback (-X);
 
-    if (wetDelayR.getsize() > 0)
-        yR = wetDelayR.process (yR);
+        float yL = lowpassL.process (combL.process_ff (mixL[j]));
+        float yR = lowpassR.process (combR.process_ff (mixR[j]));
+        float delayedDryL = dryL[j];
+        float delayedDryR = dryR[j];
 
-    if (dryDelayL.getsize() > 0)
-        dryL = dryDelayL.process (dryL);
+        if (wetDelayL.getsize() > 0)
+            yL = wetDelayL.process (yL);
 
-    if (dryDelayR.getsize() > 0)
-        dryR = dryDelayR.process (dryR);
+        if (wetDelayR.getsize() > 0)
+            yR = wetDelayR.process (yR);
 
-    outL = flush (dryL * dryLinear + wetDirect * yL + wetCross * yR);
-    outR = flush (dryR * dryLinear + wetDirect * yR + wetCross * yL);
+        if (dryDelayL.getsize() > 0)
+            delayedDryL = dryDelayL.process (delayedDryL);
+
+        if (dryDelayR.getsize() > 0)
+            delayedDryR = dryDelayR.process (delayedDryR);
+
+        outL[j] = flush (delayedDryL * dryLinear + wetDirect * yL + wetCross * yR);
+        outR[j] = flush (delayedDryR * dryLinear + wetDirect * yR + wetCross * yL);
+    }
+
+    combModOscillator = oscillator;
+    combModSmoother = smoother;
+    outputLowpassL = lowpassL;
+    outputLowpassR = lowpassR;
 }
 
 void progenitor_f::processdry (const float* inputL, const float* inputR, float* outputL, float* outputR, long numsamples) noexcept

@@ -147,6 +147,9 @@ protected:
     /** Comb stage, output biquads, wet pre-delay and the stereo mix, for one sample. */
     void outputstage (float mixL, float mixR, float dryL, float dryR, float& outL, float& outR) noexcept;
 
+    /** outputstage for `count` frames. */
+    void outputblock (const float* mixL, const float* mixR, const float* dryL, const float* dryR, float* outL, float* outR, long count) noexcept;
+
     /** Dry signal only, for an object whose tank is not sized yet. */
     void processdry (const float* inputL, const float* inputR, float* outputL, float* outputR, long numsamples) noexcept;
 

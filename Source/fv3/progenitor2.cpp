@@ -164,8 +164,8 @@ void progenitor2_f::processblocks (float* inputL, float* inputR, float* outputL,
     for (long start = 0; start < numsamples; start += inputblock::frames)
     {
         const long frames = std::min (inputblock::frames, numsamples - start);
-        const glide at {perFrame != nullptr ? perFrame->rates + start : nullptr, perFrame != nullptr ? perFrame->crossMixes + start : nullptr};
-        runinput (inputL + start, inputR + start, frames, perFrame != nullptr ? &at : nullptr);
+        const glide glideHere {perFrame != nullptr ? perFrame->rates + start : nullptr, perFrame != nullptr ? perFrame->crossMixes + start : nullptr};
+        runinput (inputL + start, inputR + start, frames, perFrame != nullptr ? &glideHere : nullptr);
 
         // the tank in pieces short enough for its taps and cross-feeds to be read around them
         for (long piece = 0, length = 0; piece < frames; piece += length)
@@ -184,9 +184,12 @@ void progenitor2_f::processblocks (float* inputL, float* inputR, float* outputL,
                 const float nestedR = v[21][j] + v[22][j] + v[23][j] - v[24][j] + v[25][j] + v[26][j] + v[27][j] - v[28][j];
                 const auto mixR = static_cast<float> (0.469 * v[29][j] + 0.219 * directR + 0.064 * nestedR + 0.045 * v[30][j]);
 
-                const long i = start + piece + j;
-                outputstage (mixL, mixR, block.dryL[piece + j], block.dryR[piece + j], outputL[i], outputR[i]);
+                block.mixL[j] = mixL;
+                block.mixR[j] = mixR;
             }
+
+            const long at = start + piece;
+            outputblock (block.mixL, block.mixR, block.dryL + piece, block.dryR + piece, outputL + at, outputR + at, length);
         }
     }
 }
@@ -226,24 +229,39 @@ void progenitor2_f::runinput (const float* inputL, const float* inputR, long fra
 {
     auto& b = block;
 
+    // Copied out for the loop, the filters keep their states in registers (through the object,
+    // any store to the block could be a store to them); they go back after it.
+    auto dcL = dcBlockL, dcR = dcBlockR;
+    auto oscillator = delayModOscillator;
+    auto smoother = delayModSmoother;
+
     for (long j = 0; j < frames; ++j)
     {
         // the oscillator is designed again only for a new rate, as one call per frame would
         if (perFrame != nullptr && perFrame->rates[j] != requested.delayModRate)
+        {
+            delayModOscillator = oscillator;
             setdelaymodrate (perFrame->rates[j]);
+            oscillator = delayModOscillator;
+        }
 
         // the caller's samples stay as they are; a NaN, infinity or subnormal is read as 0 so it
         // cannot settle in the DC blockers' state
         b.dryL[j] = flush (inputL[j]);
         b.dryR[j] = flush (inputR[j]);
-        b.diffusedL[j] = dcBlockL.process (b.dryL[j]);
-        b.diffusedR[j] = dcBlockR.process (b.dryR[j]);
+        b.diffusedL[j] = dcL.process (b.dryL[j]);
+        b.diffusedR[j] = dcR.process (b.dryR[j]);
 
         const float r = noise.process();
-        const float v = (std::clamp (delayModOscillator.process(), -1.0f, 1.0f) + noiseModMix * r) * delayModDepth;
-        b.o[j] = delayModSmoother.process (v);
+        const float v = (std::clamp (oscillator.process(), -1.0f, 1.0f) + noiseModMix * r) * delayModDepth;
+        b.o[j] = smoother.process (v);
         b.n[j] = r * noiseFeedbackDepth;
     }
+
+    dcBlockL = dcL;
+    dcBlockR = dcR;
+    delayModOscillator = oscillator;
+    delayModSmoother = smoother;
 
     // the stages share their depth, so each of the two reads is worked out once a frame
     const float depth = inputAllpassL[0].getmodulationdepth();
@@ -284,14 +302,19 @@ void progenitor2_f::runinput (const float* inputL, const float* inputR, long fra
         crossDiffuserR[k].processblock (b.crossR, frames);
     }
 
+    auto lowpassL = inputLowpassL, lowpassR = inputLowpassR;
+
     for (long j = 0; j < frames; ++j)
     {
         if (perFrame != nullptr)
             crossMix = perFrame->crossMixes[j];
 
-        b.inL[j] = inputLowpassL.process (b.diffusedL[j] + crossMix * b.crossR[j]);
-        b.inR[j] = inputLowpassR.process (b.diffusedR[j] + crossMix * b.crossL[j]);
+        b.inL[j] = lowpassL.process (b.diffusedL[j] + crossMix * b.crossR[j]);
+        b.inR[j] = lowpassR.process (b.diffusedR[j] + crossMix * b.crossL[j]);
     }
+
+    inputLowpassL = lowpassL;
+    inputLowpassR = lowpassR;
 }
 
 progenitor2_f::stageplan progenitor2_f::planinputstage (const allpassm_f& allpass, float* feedbacks, allpassm_f::modulatedread* ownReads,

@@ -116,6 +116,7 @@ private:
         float diffusedL[frames], diffusedR[frames]; // through the DC blockers and the input all-passes
         float crossL[frames], crossR[frames];       // and on through the cross diffusers
         float inL[frames], inR[frames];             // what enters the tank
+        float mixL[frames], mixR[frames];           // what the output taps give
         float o[frames], n[frames];                 // smoothed modulation, feedback offset
         float feedbacks[4][frames]; // of the stages taken together
         allpassm_f::modulatedread ahead[frames], behind[frames], ownReads[4][frames];
