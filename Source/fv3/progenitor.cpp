@@ -443,9 +443,6 @@ void progenitor_f::tankblock (const float* inL, const float* inR, const float* o
     for (int t = 0; t < blockTapCount; ++t)
         blockTaps[t].readbefore (tapValues[t], count);
 
-    // The right half takes the block first, fed by what the left half's last delay gives before
-    // the left half writes it; the left half is then fed by what the right half's last delay
-    // gave. Every element takes the whole block before the next and sees its samples in order.
     // the four modulated all-passes normally share their depth: the reads at +o and -o are
     // then worked out once
     const float depth = tankL.modAP1.getmodulationdepth();
@@ -460,6 +457,9 @@ void progenitor_f::tankblock (const float* inL, const float* inR, const float* o
             b.behind[j] = allpassm_f::readfor (depth, -o[j]);
         }
 
+    // The right half takes the block first, fed by what the left half's last delay gives before
+    // the left half writes it; the left half is then fed by what the right half's last delay
+    // gave. Every element takes the whole block before the next and sees its samples in order.
     tankL.delay4.peekblock (b.fed, count);
     runtankhalf (tankR, 1, inR, o, n, count, prefilterR);
     runtankhalf (tankL, 0, inL, o, n, count, prefilterL);
@@ -474,7 +474,7 @@ void progenitor_f::runtankhalf (tankhalf& half, int side, const float* input, co
     float* const x = b.x;
 
     // The right half is the left one with the modulation and the feedback offset inverted.
-    // copied out for the loop, the filters keep their states in registers
+    // Copied out for the loop, the filters keep their states in registers.
     biquad_f phase = prefilter != nullptr ? *prefilter : biquad_f {};
     biquad_f bass = half.bass;
     onepole_f lowpass = half.lowpass;

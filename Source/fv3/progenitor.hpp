@@ -131,8 +131,8 @@ protected:
         null) filter the signal entering the bass path. */
     void tankstep (float inL, float inR, float o, float n, biquad_f* prefilterL, biquad_f* prefilterR) noexcept;
 
-    /** The most frames tankblock takes: 64, and no more than the shortest line of the tank
-        that is tapped or that feeds the other half. */
+    /** The most frames tankblock takes: a block (128), and no more than the shortest line of the
+        tank that is tapped or that feeds the right half. */
     long tankreach() const noexcept;
 
     /** tankstep for `count` frames (1 .. tankreach()), frame j with the inputs inL[j] and inR[j],

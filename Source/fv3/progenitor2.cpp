@@ -276,9 +276,9 @@ void progenitor2_f::runinput (const float* inputL, const float* inputR, long fra
     b.behindInReach = inputAllpassL[0].staysinreach (b.behind, frames);
 
     // Each stage takes the whole block before the next: every all-pass still sees its samples
-    // in order, with each frame's feedback offset and read. The stages alternate the sign of the
-    // left modulation and of the right feedback offset.
-    // Two stages of each side at a time, their reads side by side.
+    // in order, with each frame's feedback offset and read. Two stages of each side go at a time,
+    // their reads side by side. The stages alternate the sign of the left modulation and of the
+    // right feedback offset.
     for (int k = 0; k < inputStages; k += 2)
     {
         const auto evenL = planinputstage (inputAllpassL[k], b.feedbacks[0], b.ownReads[0], false, true, depth, frames);
