@@ -222,6 +222,9 @@ public:
         }
     }
 
+private:
+    static constexpr long maxpass = 128;
+
     /** A pass's first half: the delayed samples of `count` frames (at most blockreach(), reads
         in reach) into `delayed`. The buffer is only read. */
     void readpass (const modulatedread* reads, float* delayed, long count) noexcept
@@ -272,9 +275,6 @@ public:
             count -= n;
         }
     }
-
-private:
-    static constexpr long maxpass = 128;
 
     /** readpass of several all-passes over frames start .. start + n - 1, a frame of each in turn. */
     template <std::size_t count>
