@@ -67,6 +67,30 @@ private:
 
 int blocksFor (double seconds, double sampleRate) { return (int) std::ceil (seconds * sampleRate / blockSize); }
 
+//==============================================================================
+struct Summary
+{
+    double nsPerFrame, medianNs, slowestNs;
+    int slowestBlock;
+};
+
+/** Figures over blocks [first, last) of a run's fastest block times; nothing for an empty span. */
+std::optional<Summary> summarise (const std::vector<double>& times, int first, int last)
+{
+    if (last <= first)
+        return std::nullopt;
+
+    std::vector<double> span (times.begin() + first, times.begin() + last);
+    const auto slowest = std::max_element (span.begin(), span.end());
+    Summary summary { std::accumulate (span.begin(), span.end(), 0.0) / ((double) span.size() * blockSize), 0.0,
+                      *slowest, first + (int) (slowest - span.begin()) };
+
+    const auto middle = span.begin() + (std::ptrdiff_t) (span.size() / 2);
+    std::nth_element (span.begin(), middle, span.end());
+    summary.medianNs = span.size() % 2 == 0 ? 0.5 * (*middle + *std::max_element (span.begin(), middle)) : *middle;
+    return summary;
+}
+
 /** One measurement: blocks to warm up untimed, blocks to time, and how many identical runs to take the fastest of. */
 struct Run
 {
@@ -104,11 +128,11 @@ struct Run
         return fastest;
     }
 
+    /** The figures of a stage over all its timed blocks. */
     template <typename Stage, typename SetUp, typename Process>
-    double nsPerFrame (SetUp&& setUp, Process&& process) const
+    Summary figures (SetUp&& setUp, Process&& process) const
     {
-        const auto times = fastestBlockTimes<Stage> (setUp, process);
-        return std::accumulate (times.begin(), times.end(), 0.0) / ((double) timedBlocks * blockSize);
+        return *summarise (fastestBlockTimes<Stage> (setUp, process), 0, timedBlocks);
     }
 };
 
@@ -120,30 +144,6 @@ RoomSettings defaultRoom()
     for (const auto& binding : quellar::chainBindings)
         settings.*(binding.field) = processor.parameters.getRawParameterValue (binding.paramId)->load();
     return SignalChain::roomSettingsFor (settings);
-}
-
-//==============================================================================
-struct Summary
-{
-    double nsPerFrame, medianNs, slowestNs;
-    int slowestBlock;
-};
-
-/** Figures over blocks [first, last) of a run's fastest block times; nothing for an empty span. */
-std::optional<Summary> summarise (const std::vector<double>& times, int first, int last)
-{
-    if (last <= first)
-        return std::nullopt;
-
-    std::vector<double> span (times.begin() + first, times.begin() + last);
-    const auto slowest = std::max_element (span.begin(), span.end());
-    Summary summary { std::accumulate (span.begin(), span.end(), 0.0) / ((double) span.size() * blockSize), 0.0,
-                      *slowest, first + (int) (slowest - span.begin()) };
-
-    const auto middle = span.begin() + (std::ptrdiff_t) (span.size() / 2);
-    std::nth_element (span.begin(), middle, span.end());
-    summary.medianNs = span.size() % 2 == 0 ? 0.5 * (*middle + *std::max_element (span.begin(), middle)) : *middle;
-    return summary;
 }
 
 std::string rateName (double sampleRate) { return juce::String (sampleRate / 1000.0).toStdString() + " kHz"; }
@@ -209,10 +209,10 @@ struct CutPair
 
 /** The early reflections or the late reverb alone, at the size factor the default room gives it. */
 template <typename Reverb>
-double engineCost (const Run& run, float sizeFactor)
+Summary engineCost (const Run& run, float sizeFactor)
 {
     Buffer out (2, blockSize);
-    return run.nsPerFrame<Reverb> (
+    return run.figures<Reverb> (
         [&] (Reverb& reverb)
         {
             reverb.setSampleRate ((float) run.sampleRate);
@@ -228,9 +228,9 @@ double engineCost (const Run& run, float sizeFactor)
 
 /** A colour stage (air or warmth) at 50 %. */
 template <typename Stage>
-double colourCost (const Run& run)
+Summary colourCost (const Run& run)
 {
-    return run.nsPerFrame<Stage> ([&] (Stage& stage) { stage.prepare (run.processSpec()); stage.setAmount (50.0f); },
+    return run.figures<Stage> ([&] (Stage& stage) { stage.prepare (run.processSpec()); stage.setAmount (50.0f); },
                                   [] (Stage& stage, Buffer& block) { stage.process (block); });
 }
 
@@ -245,14 +245,14 @@ void printStageCosts (const Options& options)
     Buffer dry (2, blockSize), wet (2, blockSize);
     NoiseSource().fill (dry);
 
-    const std::vector<std::pair<std::string, std::function<double (const Run&)>>> stages {
+    const std::vector<std::pair<std::string, std::function<Summary (const Run&)>>> stages {
         { "Early reflections (earlyref_f" + sizeName (earlyScale),
           [=] (const Run& run) { return engineCost<fv3::earlyref_f> (run, earlyScale); } },
         { "Late reverb (progenitor2_f" + sizeName (lateScale),
           [=] (const Run& run) { return engineCost<fv3::progenitor2_f> (run, lateScale); } },
         { "Reverb section (QuellarRoomDSP)", [&] (const Run& run)
           {
-              return run.nsPerFrame<QuellarRoomDSP> (
+              return run.figures<QuellarRoomDSP> (
                   [&] (QuellarRoomDSP& dsp)
                   {
                       dsp.setSettings (room);
@@ -262,7 +262,7 @@ void printStageCosts (const Options& options)
           } },
         { "Cut filter pair (100 Hz + 12 kHz)", [] (const Run& run)
           {
-              return run.nsPerFrame<CutPair> (
+              return run.figures<CutPair> (
                   [&] (CutPair& cuts)
                   {
                       cuts.lowCut.prepare (run.processSpec());
@@ -274,7 +274,7 @@ void printStageCosts (const Options& options)
           } },
         { "Focus (50 %)", [&] (const Run& run)
           {
-              return run.nsPerFrame<FocusDucker> (
+              return run.figures<FocusDucker> (
                   [&] (FocusDucker& focus)
                   {
                       focus.prepare (run.processSpec());
@@ -286,8 +286,8 @@ void printStageCosts (const Options& options)
         { "Warmth (50 %)", colourCost<AnalogWarmth<float>> },
     };
 
-    std::printf ("\n### Stages alone\n\nns per stereo frame on noise, after %g s of audio warm-up, over %g s; "
-                 "each block position's fastest of %s.\n\n| Stage |",
+    std::printf ("\n### Stages alone\n\nns per stereo frame (real-time factor, slowest block) on noise, after %g s of "
+                 "audio warm-up, over %g s; each block position's fastest of %s.\n\n| Stage |",
                  glideSeconds, options.seconds, runCount (options.repeats).c_str());
     for (const auto sampleRate : options.rates)
         std::printf (" %s |", rateName (sampleRate).c_str());
@@ -303,7 +303,8 @@ void printStageCosts (const Options& options)
         {
             const Run run { sampleRate, blocksFor (glideSeconds, sampleRate), blocksFor (options.seconds, sampleRate),
                             options.repeats };
-            std::printf (" %.1f |", cost (run));
+            const auto s = cost (run);
+            std::printf (" %.1f (%.0fx, %.1f µs) |", s.nsPerFrame, 1.0e9 / (s.nsPerFrame * sampleRate), s.slowestNs / 1000.0);
             std::fflush (stdout);
         }
         std::printf ("\n");
