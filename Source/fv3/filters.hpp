@@ -33,8 +33,8 @@ inline void flushblock (float* samples, long count) noexcept
     {
         const float value = samples[j];
         const float magnitude = std::fabs (value);
-        const bool keep = ((magnitude >= std::numeric_limits<float>::min()) & (magnitude <= std::numeric_limits<float>::max()))
-                          | (value == 0.0f);
+        const bool keep = (magnitude >= std::numeric_limits<float>::min() && magnitude <= std::numeric_limits<float>::max())
+                          || value == 0.0f;
         samples[j] = keep ? value : 0.0f;
     }
 }
