@@ -45,25 +45,23 @@ public:
     void processblock (float* signal, long count) noexcept
     {
         float* const s = samples.get();
+        const float g = feedback;
 
-        while (count > 0)
+        position = ringruns (position, length, count, [=] (long at, long frame, long n)
         {
-            const long n = std::min (count, length - position);
-            float* const ring = s + position;
+            float* const ring = s + at;
+            float* const x = signal + frame;
 
             for (long j = 0; j < n; ++j)
             {
                 const float delayed = ring[j];
-                const float u = signal[j] + feedback * delayed;
+                const float u = x[j] + g * delayed;
                 ring[j] = u;
-                signal[j] = delayed - feedback * u;
+                x[j] = delayed - g * u;
             }
 
-            flushblock (signal, n);
-            position = position + n >= length ? 0 : position + n;
-            signal += n;
-            count -= n;
-        }
+            flushblock (x, n);
+        });
     }
 
     /** The u of k samples ago, read after a process call (k = 1 is the newest). */
@@ -182,15 +180,7 @@ public:
         blockreach() frames, none of which the pass writes, then writes them all, vectorised. */
     void processblock (float* signal, const float* feedbacks, const modulatedread* reads, long count, bool inReach) noexcept
     {
-        const long reach = inReach ? std::min (blockreach(), maxpass) : 1;
-        float delayed[maxpass];
-
-        for (long start = 0; start < count; start += reach)
-        {
-            const long n = std::min (reach, count - start);
-            readpass (reads + start, delayed, n);
-            writepass (signal + start, feedbacks + start, delayed, n);
-        }
+        processgroup<1> ({this}, {signal}, {feedbacks}, {reads}, count, inReach);
     }
 
     /** processblock of `count` all-passes, all-pass k on signals[k] with feedbacks[k] and
@@ -225,58 +215,35 @@ public:
 private:
     static constexpr long maxpass = 128;
 
-    /** A pass's first half: the delayed samples of `count` frames (at most blockreach(), reads
-        in reach) into `delayed`. The buffer is only read. */
-    void readpass (const modulatedread* reads, float* delayed, long count) noexcept
-    {
-        const float* const s = samples.get();
-        long readAt = readPosition;
-        float state = readState;
-
-        for (long j = 0; j < count; ++j)
-        {
-            const long r = wrapindex (readAt - reads[j].whole, length);
-            const long rp = r > 0 ? r - 1 : r - 1 + length;
-
-            state = flush (reads[j].mu * (s[r] - state) + s[rp]);
-            delayed[j] = state;
-
-            if (++readAt >= length)
-                readAt = 0;
-        }
-
-        readPosition = readAt;
-        readState = state;
-    }
-
-    /** A pass's second half, after readpass: writes the frames' samples and turns `signal` into
+    /** A pass's second half, after its reads (readgroup): writes the frames' samples and turns `signal` into
         the output, with the feedback feedbacks[j] for frame j. The feedback stays at the last. */
     void writepass (float* signal, const float* feedbacks, const float* delayed, long count) noexcept
     {
         float* const s = samples.get();
+        const float g = decay;
 
-        while (count > 0)
+        writePosition = ringruns (writePosition, length, count, [=] (long at, long frame, long n)
         {
-            const long n = std::min (count, length - writePosition);
-            float* const ring = s + writePosition;
+            float* const ring = s + at;
+            float* const x = signal + frame;
+            const float* const f = feedbacks + frame;
+            const float* const d = delayed + frame;
 
             for (long j = 0; j < n; ++j)
             {
-                const float w = signal[j] + feedbacks[j] * delayed[j];
+                const float w = x[j] + f[j] * d[j];
                 ring[j] = w;
-                signal[j] = decay * delayed[j] - feedbacks[j] * w;
+                x[j] = g * d[j] - f[j] * w;
             }
+        });
 
-            feedback = feedbacks[n - 1];
-            writePosition = writePosition + n >= length ? 0 : writePosition + n;
-            signal += n;
-            feedbacks += n;
-            delayed += n;
-            count -= n;
-        }
+        if (count > 0)
+            feedback = feedbacks[count - 1];
     }
 
-    /** readpass of several all-passes over frames start .. start + n - 1, a frame of each in turn. */
+    /** A pass's first half for several all-passes: the delayed samples of frames start ..
+        start + n - 1 (at most blockreach(), reads in reach) into `delayed`, a frame of each in
+        turn. The buffers are only read. */
     template <std::size_t count>
     static void readgroup (allpassm_f* const (&allpasses)[count], const modulatedread* const (&reads)[count], float (&delayed)[count][maxpass],
                            long start, long n) noexcept

@@ -35,6 +35,23 @@ inline long wrapindex (long index, long length) noexcept
     return index;
 }
 
+/** Walks `count` frames through a ring of `length` slots from slot `position` on, in runs that
+    do not cross the ring's end: run (slot, frame, n) for each, with the run's first slot and its
+    first frame. Returns the slot after the last frame. */
+template <typename Run>
+long ringruns (long position, long length, long count, Run&& run)
+{
+    for (long frame = 0; frame < count;)
+    {
+        const long n = std::min (count - frame, length - position);
+        run (position, frame, n);
+        frame += n;
+        position = position + n >= length ? 0 : position + n;
+    }
+
+    return position;
+}
+
 /** A tap of a ring buffer, as the tap reads it now: `slot` is the slot read now and
     `writeslot` the slot the ring writes next. After each further frame the tap reads the slot
     after the last, so a block's taps can be read from the ring before and after the block. */
@@ -74,13 +91,9 @@ private:
 
     void read (float* values, long from, long to) const noexcept
     {
-        // frames from .. to - 1 read consecutive slots: one or two runs of the ring
-        for (long j = from, at = wrapindex (slot + 1 + from, length); j < to; at = 0)
-        {
-            const long run = std::min (to - j, length - at);
-            std::copy (ring + at, ring + at + run, values + j);
-            j += run;
-        }
+        // frames from .. to - 1 read consecutive slots
+        ringruns (wrapindex (slot + 1 + from, length), length, to - from,
+                  [&] (long at, long frame, long n) { std::copy (ring + at, ring + at + n, values + from + frame); });
     }
 };
 

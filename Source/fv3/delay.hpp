@@ -58,22 +58,18 @@ public:
     {
         float* const s = samples.get();
 
-        while (count > 0)
+        position = ringruns (position, length, count, [s, signal] (long at, long frame, long n)
         {
-            const long n = std::min (count, length - position);
-            float* const ring = s + position;
+            float* const ring = s + at;
+            float* const x = signal + frame;
 
             for (long j = 0; j < n; ++j)
             {
                 const float output = ring[j];
-                ring[j] = signal[j];
-                signal[j] = output;
+                ring[j] = x[j];
+                x[j] = output;
             }
-
-            position = position + n >= length ? 0 : position + n;
-            signal += n;
-            count -= n;
-        }
+        });
     }
 
     /** Where tap (k) reads, for a block's taps. */
