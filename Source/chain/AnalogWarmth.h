@@ -1,13 +1,19 @@
 #pragma once
 
+#include "SoftClipTanh.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <memory>
+#include <type_traits>
+#include <vector>
 
 /** The "warmth" colour: a soft saturation run at twice the sample rate. */
 template <typename SampleType>
 class AnalogWarmth
 {
+    static_assert (std::is_same_v<SampleType, float>, "the curve's tanh is written for single precision");
+
 public:
     static constexpr SampleType maximumDriveDb = SampleType (12);
     static constexpr double rampSeconds = 0.002;
@@ -27,6 +33,7 @@ public:
                                                 0.05f, -90.0f, 0.06f, -75.0f);
             preparedBlockSize = blockSize;
             oversampling->initProcessing ((size_t) preparedBlockSize);
+            drives.assign (2 * (size_t) preparedBlockSize, SampleType (0));
         }
         oversampling->reset();
 
@@ -70,33 +77,43 @@ public:
         }
     }
 
-    /** The curve: tanh (0.85 d + 0.15 d |d|) with d = x times the drive. */
-    static SampleType saturate (SampleType x, SampleType k)
+    /** The curve: tanh (0.85 d + 0.15 d |d|) with d = x times the drive (tanh within 1e-6). */
+    static SampleType saturate (SampleType x, SampleType k) noexcept
     {
         const auto d = x * k;
-        return std::tanh (SampleType (0.85) * d + SampleType (0.15) * d * std::abs (d));
+        return softClipTanh (SampleType (0.85) * d + SampleType (0.15) * d * std::abs (d));
     }
 
 private:
     void processPiece (juce::dsp::AudioBlock<SampleType>& piece)
     {
         auto up = oversampling->processSamplesUp (piece);
+        const auto numSamples = up.getNumSamples();
 
         // The drive advances once per sample frame at the host's rate (every second oversampled
         // sample), and both channels use it.
         auto k = drive.getCurrentValue();
-        for (size_t i = 0; i < up.getNumSamples(); ++i)
+        for (size_t i = 0; i < numSamples; ++i)
         {
             if (i % 2 == 0)
                 k = drive.getNextValue();
-            for (size_t channel = 0; channel < up.getNumChannels(); ++channel)
-                up.getChannelPointer (channel)[i] = saturate (up.getChannelPointer (channel)[i], k);
+            drives[i] = k;
+        }
+
+        // a channel at a time, so that the curve runs over the block in vector lanes
+        const auto* const driveAt = drives.data();
+        for (size_t channel = 0; channel < up.getNumChannels(); ++channel)
+        {
+            auto* const samples = up.getChannelPointer (channel);
+            for (size_t i = 0; i < numSamples; ++i)
+                samples[i] = saturate (samples[i], driveAt[i]);
         }
         oversampling->processSamplesDown (piece);
     }
 
     std::unique_ptr<juce::dsp::Oversampling<SampleType>> oversampling;
     juce::SmoothedValue<SampleType> drive;
+    std::vector<SampleType> drives; // the drive at each oversampled sample of a piece
     bool enabled = false;
     int preparedBlockSize = 0;
 };

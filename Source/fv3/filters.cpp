@@ -13,6 +13,7 @@ void fractalnoise_f::tablebuilder::start (float* table, long size, float e, rand
     n = size;
     level = size;
     index = 0;
+    pointsAtLevel = 1;
     done = size < 1;
 
     if (done)
@@ -36,11 +37,13 @@ bool fractalnoise_f::tablebuilder::step() noexcept
     const long l = level;
     const long i = index;
     const long r = random->next();
-    const float mean = 0.5f * (data[i * l] + data[(i * l + l) % n]);
+    const long left = i * l;
+    const long right = left + l < n ? left + l : 0; // the last midpoint's right neighbour is the first point
+    const float mean = 0.5f * (data[left] + data[right]);
     const float value = mean + 2.0f * m * static_cast<float> (r - (1L << 30)) * scale;
-    data[i * l + l / 2] = std::clamp (value, -1.0f, 1.0f);
+    data[left + l / 2] = std::clamp (value, -1.0f, 1.0f);
 
-    if (++index < n / level)
+    if (++index < pointsAtLevel)
         return true;
 
     m /= h;
@@ -49,7 +52,10 @@ bool fractalnoise_f::tablebuilder::step() noexcept
     if (level < 4)
         done = true;
     else
+    {
         level /= 2;
+        pointsAtLevel = n / level; // worked out once a level: a division costs more than the rest of a step
+    }
 
     return ! done;
 }

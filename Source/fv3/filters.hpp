@@ -306,7 +306,7 @@ private:
 
         float* data = nullptr;
         randomsequence_f* random = nullptr;
-        long n = 0, level = 0, index = 0;
+        long n = 0, level = 0, index = 0, pointsAtLevel = 0;
         float h = 1.0f, m = 0.0f;
         bool done = true;
     };

@@ -138,8 +138,8 @@ const std::vector<GoldenCase> goldenCases {
     { "DefaultRoom48k", 48000.0, {}, {}, "b11940dd678720e6", "52434f626a76e51e" },
     { "DefaultRoom44k", 44100.0, {}, {}, "ce58d6b06fb3d8cb", "1aa792151604b1f2" },
     { "DefaultRoom96k", 96000.0, {}, {}, "e3b1618a1ad4aaed", "8ea473c6559cbe9b" },
-    { "HalfWetWarmth50", 48000.0, { { "mix", 50.0f }, { "colorWarmth", 50.0f } }, {}, "69023d1901f30fb7", "918111d1b6daaa89" },
-    { "Warmth100Air", 48000.0, { { "colorWarmth", 100.0f }, { "colorAir", 80.0f } }, {}, "fd7f598ccd21b8b8", "ada76f70cc104574" },
+    { "HalfWetWarmth50", 48000.0, { { "mix", 50.0f }, { "colorWarmth", 50.0f } }, {}, "95966139e135b26a", "511ee353f00fc9c8" },
+    { "Warmth100Air", 48000.0, { { "colorWarmth", 100.0f }, { "colorAir", 80.0f } }, {}, "d5edeb514cecca27", "d6ec387750134433" },
     { "FocusAndGains44k", 44100.0, { { "focusStrength", 70.0f }, { "focusRecovery", 300.0f }, { "inputGain", 6.0f }, { "outputGain", -3.0f } }, {}, "3d45f079d44f85e6", "4e19c3de8d4d8961" },
     { "DarkChamberL96k", 96000.0, {}, { { 0, Event::loadRoom, nullptr, 14.0f } }, "f8b18858af88a49d", "f8b18858af88a49d" },
     { "VocalRoomSWide", 48000.0, { { "width", 30.0f } }, { { 0, Event::loadRoom, nullptr, 18.0f } }, "1fc80cdd7590ece0", "1fc80cdd7590ece0" },
@@ -154,7 +154,7 @@ const std::vector<GoldenCase> goldenCases {
       "1f42f376c987cdd1", "f0266e24a5ae6534" },
     { "RoomChangeMidStream", 48000.0, {}, { { 30000, Event::loadRoom, nullptr, 5.0f } }, "f2f03a5f184e56f6", "22bcab9c293ddea6" },
     { "SizeChangeMidStream96k", 96000.0, {}, { { 50000, Event::setParameter, "roomSize", 90.0f } }, "b9eeeb5c59298d4a", "599097d02fc00720" },
-    { "NaNBlock", 48000.0, { { "colorWarmth", 30.0f } }, { { 10240, Event::nanBlock } }, "fab86d4fb1d4a924", "6a26648a0ce3b6ff" },
+    { "NaNBlock", 48000.0, { { "colorWarmth", 30.0f } }, { { 10240, Event::nanBlock } }, "dd036154702664b5", "a537fc3327c3f841" },
 };
 
 class GoldenRender : public testing::TestWithParam<GoldenCase>
