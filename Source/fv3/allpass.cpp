@@ -62,8 +62,22 @@ void allpassm_f::setsize (long n, long m)
 
     const long modulation = std::clamp (m, 0L, n);
     const long total = addsizes (n, modulation);
-    samples.zeroed (total, "allpassm::setsize(%ld) bad_alloc\n");
+    const long head = 2 * modulation;
+    const long tail = std::min (maxpass, total);
+
+    try
+    {
+        samples.zeroed (addsizes (addsizes (total, head), tail));
+    }
+    catch (const std::bad_alloc&)
+    {
+        // the message names the ring's length: the guards are a detail of how it is kept
+        std::fprintf (stderr, "allpassm::setsize(%ld) bad_alloc\n", total);
+        throw;
+    }
     length = total;
+    headGuard = head;
+    tailGuard = tail;
     modulationLength = modulation;
     modulationDepth = static_cast<float> (modulation);
     readPosition = startposition();
@@ -76,7 +90,7 @@ void allpassm_f::mute() noexcept
     if (samples.get() == nullptr || length == 0)
         return;
 
-    zero (samples, length);
+    zero (samples, headGuard + length + tailGuard);
     readState = 0.0f;
     writePosition = 0;
     readPosition = startposition();

@@ -144,14 +144,16 @@ public:
         const long r = wrapindex (readPosition - read.whole, length);
         const long rp = r > 0 ? r - 1 : r - 1 + length;
 
-        const float delayed = flush (read.mu * (samples.get()[r] - readState) + samples.get()[rp]);
+        const float* const ring = samples.get() + headGuard;
+        const float delayed = flush (read.mu * (ring[r] - readState) + ring[rp]);
         readState = delayed;
 
         if (++readPosition >= length)
             readPosition = 0;
 
         const float w = input + feedback * delayed;
-        samples.get()[writePosition] = w;
+        samples.get()[headGuard + writePosition] = w;
+        mirror (writePosition, 1);
 
         if (++writePosition >= length)
             writePosition = 0;
@@ -205,7 +207,7 @@ public:
         for (long start = 0; start < frames; start += reach)
         {
             const long n = std::min (reach, frames - start);
-            readgroup (allpasses, reads, delayed, start, n);
+            readgroup (allpasses, reads, delayed, start, n, inReach);
 
             for (std::size_t k = 0; k < count; ++k)
                 allpasses[k]->writepass (signals[k] + start, feedbacks[k] + start, delayed[k], n);
@@ -219,7 +221,7 @@ private:
         the output, with the feedback feedbacks[j] for frame j. The feedback stays at the last. */
     void writepass (float* signal, const float* feedbacks, const float* delayed, long count) noexcept
     {
-        float* const s = samples.get();
+        float* const s = samples.get() + headGuard;
         const float g = decay;
 
         writePosition = ringruns (writePosition, length, count, [=] (long at, long frame, long n)
@@ -235,6 +237,8 @@ private:
                 ring[j] = w;
                 x[j] = g * d[j] - f[j] * w;
             }
+
+            mirror (at, n);
         });
 
         if (count > 0)
@@ -242,45 +246,85 @@ private:
     }
 
     /** A pass's first half for several all-passes: the delayed samples of frames start ..
-        start + n - 1 (at most blockreach(), reads in reach) into `delayed`, a frame of each in
-        turn. The buffers are only read. */
+        start + n - 1 into `delayed`, a frame of each in turn. n is at most every all-pass's
+        blockreach() and maxpass with reads in reach (`inReach`, see staysinreach), else 1. The
+        buffers are only read. */
     template <std::size_t count>
     static void readgroup (allpassm_f* const (&allpasses)[count], const modulatedread* const (&reads)[count], float (&delayed)[count][maxpass],
-                           long start, long n) noexcept
+                           long start, long n, bool inReach) noexcept
     {
-        const float* ring[count];
-        long length[count], readAt[count];
         float state[count];
 
         for (std::size_t k = 0; k < count; ++k)
-        {
-            ring[k] = allpasses[k]->samples.get();
-            length[k] = allpasses[k]->length;
-            readAt[k] = allpasses[k]->readPosition;
             state[k] = allpasses[k]->readState;
-        }
 
-        for (long j = 0; j < n; ++j)
+        if (inReach)
         {
+            // The pass's reads fall within the guards around the ring: each all-pass reads on
+            // from its position without a wrap.
+            const float* from[count];
+
+            for (std::size_t k = 0; k < count; ++k)
+                from[k] = allpasses[k]->samples.get() + allpasses[k]->headGuard + allpasses[k]->readPosition;
+
+            for (long j = 0; j < n; ++j)
+            {
+                for (std::size_t k = 0; k < count; ++k)
+                {
+                    const auto& read = reads[k][start + j];
+                    const float* const at = from[k] + (j - read.whole);
+
+                    state[k] = flush (read.mu * (at[0] - state[k]) + at[-1]);
+                    delayed[k][j] = state[k];
+                }
+            }
+
             for (std::size_t k = 0; k < count; ++k)
             {
-                const auto& read = reads[k][start + j];
-                const long r = wrapindex (readAt[k] - read.whole, length[k]);
-                const long rp = r > 0 ? r - 1 : r - 1 + length[k];
+                auto& allpass = *allpasses[k];
+                allpass.readPosition += n;
+                if (allpass.readPosition >= allpass.length)
+                    allpass.readPosition -= allpass.length;
+            }
+        }
+        else
+        {
+            for (long j = 0; j < n; ++j)
+            {
+                for (std::size_t k = 0; k < count; ++k)
+                {
+                    auto& allpass = *allpasses[k];
+                    const auto& read = reads[k][start + j];
+                    const long r = wrapindex (allpass.readPosition - read.whole, allpass.length);
+                    const long rp = r > 0 ? r - 1 : r - 1 + allpass.length;
+                    const float* const ring = allpass.samples.get() + allpass.headGuard;
 
-                state[k] = flush (read.mu * (ring[k][r] - state[k]) + ring[k][rp]);
-                delayed[k][j] = state[k];
+                    state[k] = flush (read.mu * (ring[r] - state[k]) + ring[rp]);
+                    delayed[k][j] = state[k];
 
-                if (++readAt[k] >= length[k])
-                    readAt[k] = 0;
+                    if (++allpass.readPosition >= allpass.length)
+                        allpass.readPosition = 0;
+                }
             }
         }
 
         for (std::size_t k = 0; k < count; ++k)
-        {
-            allpasses[k]->readPosition = readAt[k];
             allpasses[k]->readState = state[k];
-        }
+    }
+
+    /** Copies slots at .. at + n - 1 of the ring, just written, into the guards that repeat them:
+        the head guard before the ring holds its last headGuard slots, the tail guard after it its
+        first tailGuard slots. */
+    void mirror (long at, long n) noexcept
+    {
+        float* const s = samples.get();
+        const float* const ring = s + headGuard;
+
+        for (long slot = std::max (at, length - headGuard); slot < at + n; ++slot)
+            s[slot - (length - headGuard)] = ring[slot];
+
+        for (long slot = at; slot < std::min (at + n, tailGuard); ++slot)
+            s[headGuard + length + slot] = ring[slot];
     }
 
     long startposition() const noexcept;
@@ -295,6 +339,12 @@ private:
     long readPosition = 0;
     long writePosition = 0;
     long modulationLength = 0;
+
+    // Around the ring of `length` slots, copies of its last 2 m' slots before it and of its
+    // first slots after it (as many as a pass takes): a pass whose reads stay in reach then reads
+    // straight on, whatever slot it starts from.
+    long headGuard = 0;
+    long tailGuard = 0;
 };
 
 //==============================================================================

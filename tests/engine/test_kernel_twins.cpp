@@ -443,3 +443,49 @@ TEST (KernelTwins, LateReverbMatchesItsPlainForm)
             EXPECT_EQ (fast.getinputallpassl (k).getfeedback(), plain.getinputallpassl (k).getfeedback());
     }
 }
+
+TEST (KernelTwins, ModulatedAllpassBlocksMatchOneFrameAtATime)
+{
+    struct Case
+    {
+        long n, m;
+        float swing; // modulation amplitude: within -1 .. 1 the block passes read ahead
+    };
+
+    // rings shorter and longer than a pass, and reads that leave the reach now and then
+    const Case cases[] {{5, 2, 0.99f}, {40, 17, 0.99f}, {40, 17, 1.3f}, {300, 47, 0.99f}, {300, 47, 1.05f}, {9, 0, 0.5f}};
+
+    std::mt19937 engine (17);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "n " << c.n << ", m " << c.m << ", swing " << c.swing);
+        fv3::allpassm_f fast, plain;
+        for (auto* allpass : {&fast, &plain})
+        {
+            allpass->setsize (c.n, c.m);
+            allpass->setdecay (0.9f);
+        }
+
+        const std::size_t length = 4000;
+        auto signal = fv3test::noise (length, 5);
+        std::vector<float> feedbacks (length), expected (length);
+        std::vector<fv3::allpassm_f::modulatedread> reads (length);
+        for (std::size_t i = 0; i < length; ++i)
+        {
+            feedbacks[i] = 0.6f + 0.05f * std::sin (0.002f * static_cast<float> (i));
+            const float modulation = c.swing * std::sin (0.03f * static_cast<float> (i));
+            reads[i] = fv3::allpassm_f::readfor (fast.getmodulationdepth(), modulation);
+
+            plain.setfeedback (feedbacks[i]);
+            expected[i] = plain.process (signal[i], reads[i]);
+        }
+
+        inrandomblocks (length, engine, [&] (std::size_t start, long n)
+        {
+            const auto* blockReads = reads.data() + start;
+            fast.processblock (signal.data() + start, feedbacks.data() + start, blockReads, n, fast.staysinreach (blockReads, n));
+        });
+
+        EXPECT_TRUE (samebits (signal, expected));
+    }
+}
