@@ -113,7 +113,7 @@ public:
     static modulatedread readfor (float depthScale, float modulation) noexcept
     {
         const auto depth = static_cast<float> (static_cast<double> (depthScale) * (static_cast<double> (modulation) + 1.0));
-        const float whole = std::floor (depth);
+        const float whole = floorwhole (depth);
         return {static_cast<long> (whole), whole - depth + 1.0f};
     }
 
@@ -320,11 +320,13 @@ private:
         float* const s = samples.get();
         const float* const ring = s + headGuard;
 
-        for (long slot = std::max (at, length - headGuard); slot < at + n; ++slot)
-            s[slot - (length - headGuard)] = ring[slot];
+        const long headFrom = std::max (at, length - headGuard);
+        if (headFrom < at + n)
+            std::copy (ring + headFrom, ring + at + n, s + headFrom - (length - headGuard));
 
-        for (long slot = at; slot < std::min (at + n, tailGuard); ++slot)
-            s[headGuard + length + slot] = ring[slot];
+        const long tailTo = std::min (at + n, tailGuard);
+        if (at < tailTo)
+            std::copy (ring + at, ring + tailTo, s + headGuard + length + at);
     }
 
     long startposition() const noexcept;
@@ -484,7 +486,7 @@ public:
     float _process (float input, float modulation) noexcept
     {
         const auto depth = static_cast<float> (static_cast<double> (modulationDepth) * (static_cast<double> (modulation) + 1.0));
-        const float whole = std::floor (depth);
+        const float whole = floorwhole (depth);
         const float frac = depth - whole;
 
         // one add in the usual range; a modulation outside -1 .. 1 still reads inside the buffer
@@ -533,7 +535,7 @@ public:
     linearread readfor (float modulation) const noexcept
     {
         const auto depth = static_cast<float> (static_cast<double> (modulationDepth) * (static_cast<double> (modulation) + 1.0));
-        const float whole = std::floor (depth);
+        const float whole = floorwhole (depth);
         return {static_cast<long> (whole), depth - whole};
     }
 

@@ -35,6 +35,19 @@ inline long wrapindex (long index, long length) noexcept
     return index;
 }
 
+/** std::floor of a value whose floor fits a long, as every read position's does: a conversion
+    and a compare, where baseline x86-64 has no rounding instruction. Whole numbers (and -0)
+    come back as they are. */
+inline float floorwhole (float value) noexcept
+{
+    const auto truncated = static_cast<float> (static_cast<long> (value));
+
+    if (truncated == value)
+        return value;
+
+    return truncated > value ? truncated - 1.0f : truncated;
+}
+
 /** Walks `count` frames through a ring of `length` slots from slot `position` on, in runs that
     do not cross the ring's end: run (slot, frame, n) for each, with the run's first slot and its
     first frame. Returns the slot after the last frame. */

@@ -49,10 +49,16 @@ private:
     // r[k] = r[k - 31] + r[k - 3], over the last 34 values kept in a ring
     std::uint32_t advance() noexcept
     {
-        const std::uint32_t value = ring[(position + 3) % 34] + ring[(position + 31) % 34];
+        const std::uint32_t value = ring[wrapped (position + 3)] + ring[wrapped (position + 31)];
         ring[position] = value;
-        position = (position + 1) % 34;
+        position = wrapped (position + 1);
         return value;
+    }
+
+    /** p modulo 34 for p below 68 (a compare: the division would cost more than the rest). */
+    static int wrapped (int p) noexcept
+    {
+        return p >= 34 ? p - 34 : p;
     }
 
     std::uint32_t ring[34] {};

@@ -489,3 +489,26 @@ TEST (KernelTwins, ModulatedAllpassBlocksMatchOneFrameAtATime)
         EXPECT_TRUE (samebits (signal, expected));
     }
 }
+
+TEST (KernelTwins, FloorWholeGivesStdFloorBitForBit)
+{
+    const float cases[] {0.0f, -0.0f, 0.25f, -0.25f, 1.0f, -1.0f, 16.999998f, 17.0f, -33.5f, 8388607.5f, -8388607.5f,
+                         8388609.0f, 1.0e12f, -1.0e12f, std::numeric_limits<float>::denorm_min(), -std::numeric_limits<float>::min()};
+
+    const auto check = [] (float value)
+    {
+        const float expected = std::floor (value), got = fv3::floorwhole (value);
+        return std::memcmp (&expected, &got, sizeof (float)) == 0;
+    };
+
+    for (const float value : cases)
+        EXPECT_TRUE (check (value)) << value;
+
+    std::mt19937 engine (3);
+    std::uniform_real_distribution<float> depths (-40.0f, 80.0f);
+    for (int i = 0; i < 100000; ++i)
+    {
+        const float value = depths (engine);
+        ASSERT_TRUE (check (value)) << value;
+    }
+}
