@@ -270,7 +270,7 @@ void printStageCosts (const Options& options)
                       cuts.lowCut.setCutoff (100.0f);
                       cuts.highCut.setCutoff (12000.0f);
                   },
-                  [] (CutPair& cuts, Buffer& block) { cuts.lowCut.process (block); cuts.highCut.process (block); });
+                  [] (CutPair& cuts, Buffer& block) { cuts.lowCut.processThen (cuts.highCut, block); });
           } },
         { "Focus (50 %)", [&] (const Run& run)
           {

@@ -55,6 +55,30 @@ public:
                 channels[channel][i] = processSample (channel, channels[channel][i]);
     }
 
+    /** `first` and then `second` on samples `start` .. `end` - 1 of the first `numChannels`
+        channels, as their two process calls would run them. With two channels both run in one
+        pass over the frames: four recursions that do not wait for one another. */
+    static void processInSeries (ChannelIIR& first, ChannelIIR& second, SampleType* const* channels, size_t numChannels, int start,
+                                 int end) noexcept
+    {
+        if (numChannels != 2)
+        {
+            first.process (channels, numChannels, start, end);
+            second.process (channels, numChannels, start, end);
+            return;
+        }
+
+        auto a = first.loadPair();
+        auto b = second.loadPair();
+        for (int i = start; i < end; ++i)
+        {
+            channels[0][i] = b.processLeft (a.processLeft (channels[0][i]));
+            channels[1][i] = b.processRight (a.processRight (channels[1][i]));
+        }
+        first.storePair (a);
+        second.storePair (b);
+    }
+
 private:
     using Coefficients = std::array<SampleType, 2 * order + 1>;
     using State = std::array<SampleType, order>;

@@ -43,7 +43,7 @@ public:
         for (int i = 0; i < numSamples; ++i)
         {
             // Settled, the rest of the block needs no new design.
-            if (! frequency.isSmoothing() && frequency.getTargetValue() == lastFrequency)
+            if (isSettled())
             {
                 filters.process (samples, numChannels, i, numSamples);
                 return;
@@ -60,10 +60,32 @@ public:
         }
     }
 
+    /** This cut and then `next` on the buffer, as their two process calls would run them; when
+        neither glides, in one pass over the frames. */
+    template <bool nextIsHighPass>
+    void processThen (CutEQ<SampleType, nextIsHighPass>& next, juce::AudioBuffer<SampleType>& buffer)
+    {
+        if (! isSettled() || ! next.isSettled() || next.filters.getNumChannels() != filters.getNumChannels())
+        {
+            process (buffer);
+            next.process (buffer);
+            return;
+        }
+
+        const auto numChannels = juce::jmin ((size_t) buffer.getNumChannels(), filters.getNumChannels());
+        ChannelIIR<SampleType, 2>::processInSeries (filters, next.filters, buffer.getArrayOfWritePointers(), numChannels, 0,
+                                                    buffer.getNumSamples());
+    }
+
     SampleType getCurrentCutoff() const noexcept { return frequency.getCurrentValue(); }
     bool isGliding() const noexcept { return frequency.isSmoothing(); }
 
 private:
+    template <typename, bool>
+    friend class CutEQ;
+
+    bool isSettled() const noexcept { return ! frequency.isSmoothing() && frequency.getTargetValue() == lastFrequency; }
+
     void design (SampleType f)
     {
         constexpr SampleType pi = juce::MathConstants<SampleType>::pi;

@@ -143,15 +143,13 @@ void SignalChain::process (juce::AudioBuffer<float>& buffer)
     wetBuffer.setSize (numChannels, numSamples, false, false, true);
     sendBuffer.makeCopyOf (buffer, true);
 
-    inputLowCut.process (sendBuffer);
-    inputHighCut.process (sendBuffer);
+    inputLowCut.processThen (inputHighCut, sendBuffer);
 
     reverb.process (sendBuffer, wetBuffer, numSamples);
 
     wetBuffer.applyGain (juce::Decibels::decibelsToGain (wetTrimDb));
 
-    eqLowCut.process (wetBuffer);
-    eqHighCut.process (wetBuffer);
+    eqLowCut.processThen (eqHighCut, wetBuffer);
 
     focus.process (buffer, wetBuffer);
     air.process (wetBuffer);

@@ -167,3 +167,42 @@ TEST_P (CutLowRateTest, TwentyKilohertzCutsStayStableBelowFortyKilohertz)
 
 INSTANTIATE_TEST_SUITE_P (Rates, CutLowRateTest, testing::Values (22050.0, 32000.0, 8000.0),
                           [] (const auto& paramInfo) { return "rate" + std::to_string ((int) paramInfo.param); });
+
+TEST (CutPair, OnePassGivesTheBitsOfTwoProcessCalls)
+{
+    // blocks of several lengths, with the cut-offs moved now and then so that both the glide and
+    // the settled single pass run
+    CutEQ<float, true> lowApart, lowTogether;
+    CutEQ<float, false> highApart, highTogether;
+    for (auto* cut : { &lowApart, &lowTogether })
+        cut->prepare (specFor (48000.0, 2));
+    for (auto* cut : { &highApart, &highTogether })
+        cut->prepare (specFor (48000.0, 2));
+
+    const auto input = makeNoise (48000, 0.5f, 2, 7);
+    auto apart = input, together = input;
+    const int lengths[] { 512, 64, 1, 300, 2048 };
+
+    for (int start = 0, block = 0; start < input.getNumSamples(); ++block)
+    {
+        if (block % 7 == 0)
+        {
+            const auto low = 50.0f + 40.0f * (float) block, high = 15000.0f - 300.0f * (float) block;
+            lowApart.setCutoff (low);
+            lowTogether.setCutoff (low);
+            highApart.setCutoff (high);
+            highTogether.setCutoff (high);
+        }
+
+        const int n = juce::jmin (lengths[block % 5], input.getNumSamples() - start);
+        juce::AudioBuffer<float> a (apart.getArrayOfWritePointers(), 2, start, n);
+        juce::AudioBuffer<float> t (together.getArrayOfWritePointers(), 2, start, n);
+        lowApart.process (a);
+        highApart.process (a);
+        lowTogether.processThen (highTogether, t);
+        start += n;
+    }
+
+    for (int channel = 0; channel < 2; ++channel)
+        EXPECT_EQ (std::memcmp (apart.getReadPointer (channel), together.getReadPointer (channel), sizeof (float) * (size_t) input.getNumSamples()), 0);
+}
