@@ -3,6 +3,7 @@
 #include "TailLength.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -33,30 +34,39 @@ RoomSettings SignalChain::roomSettingsFor (const ChainSettings& s)
 
 namespace
 {
+/** std::isfinite as a compare, which vectorises: a NaN fails it too. */
+bool isFiniteSample (float x) noexcept
+{
+    return std::abs (x) <= std::numeric_limits<float>::max();
+}
+
 /** A non-finite sample would lodge in every filter state downstream: it enters as silence. A
     finite but huge one is limited, so nothing inside the reverb overflows. */
 void limitInput (juce::AudioBuffer<float>& buffer)
 {
+    const auto numSamples = buffer.getNumSamples();
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
     {
         auto* samples = buffer.getWritePointer (channel);
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            samples[i] = std::isfinite (samples[i])
-                             ? juce::jlimit (-quellar::maximumInputLevel, quellar::maximumInputLevel, samples[i])
-                             : 0.0f;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto limited = juce::jlimit (-quellar::maximumInputLevel, quellar::maximumInputLevel, samples[i]);
+            samples[i] = isFiniteSample (samples[i]) ? limited : 0.0f;
+        }
     }
 }
 
 bool allFinite (const juce::AudioBuffer<float>& buffer, int numSamples)
 {
+    // every sample is counted (no early way out), so the loop runs in vector lanes
+    int nonFinite = 0;
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
     {
         const auto* samples = buffer.getReadPointer (channel);
         for (int i = 0; i < numSamples; ++i)
-            if (! std::isfinite (samples[i]))
-                return false;
+            nonFinite += isFiniteSample (samples[i]) ? 0 : 1;
     }
-    return true;
+    return nonFinite == 0;
 }
 } // namespace
 
