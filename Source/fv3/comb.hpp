@@ -45,6 +45,28 @@ public:
         return output;
     }
 
+    /** process_ff for `count` frames from `input` into `output`, frame j with the feedback
+        feedbacks[j] times `sign`; the feedback stays at the last. */
+    void processblock_ff (const float* input, const float* feedbacks, float sign, float* output, long count) noexcept
+    {
+        float* const s = samples.get();
+        position = ringruns (position, length, count, [=] (long at, long frame, long n)
+        {
+            float* const ring = s + at;
+            const float* const x = input + frame;
+            const float* const f = feedbacks + frame;
+            float* const y = output + frame;
+            for (long j = 0; j < n; ++j)
+            {
+                const float delayed = ring[j];
+                ring[j] = x[j];
+                y[j] = x[j] + (sign * f[j]) * delayed;
+            }
+        });
+        if (count > 0)
+            feedback = sign * feedbacks[count - 1];
+    }
+
     float process_ff (float input) noexcept
     {
         const float delayed = samples.get()[position];

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace fv3
 {
@@ -542,42 +543,48 @@ void progenitor_f::outputstage (float mixL, float mixR, float dryL, float dryR, 
 
 void progenitor_f::outputblock (const float* mixL, const float* mixR, const float* dryL, const float* dryR, float* outL, float* outR, long count) noexcept
 {
-    // copied out for the loop, the modulation and the output filters keep their states in registers
+    // Stage by stage over the block: the comb modulation, the combs, the output filters, the
+    // delays, then the mix. Each still sees its frames in order; the filters and the modulation
+    // keep their states in locals for their loops.
+    auto& b = scratch;
+
     auto oscillator = combModOscillator;
     auto smoother = combModSmoother;
-    auto lowpassL = outputLowpassL, lowpassR = outputLowpassR;
-
     for (long j = 0; j < count; ++j)
-    {
-        const float X = smoother.process (std::clamp (oscillator.process(), -1.0f, 1.0f) * combModDepth);
-        combL.setfeedback (X);
-        combR.setfeedback (-X);
-
-        float yL = lowpassL.process (combL.process_ff (mixL[j]));
-        float yR = lowpassR.process (combR.process_ff (mixR[j]));
-        float delayedDryL = dryL[j];
-        float delayedDryR = dryR[j];
-
-        if (wetDelayL.getsize() > 0)
-            yL = wetDelayL.process (yL);
-
-        if (wetDelayR.getsize() > 0)
-            yR = wetDelayR.process (yR);
-
-        if (dryDelayL.getsize() > 0)
-            delayedDryL = dryDelayL.process (delayedDryL);
-
-        if (dryDelayR.getsize() > 0)
-            delayedDryR = dryDelayR.process (delayedDryR);
-
-        outL[j] = flush (delayedDryL * dryLinear + wetDirect * yL + wetCross * yR);
-        outR[j] = flush (delayedDryR * dryLinear + wetDirect * yR + wetCross * yL);
-    }
-
+        b.combMod[j] = smoother.process (std::clamp (oscillator.process(), -1.0f, 1.0f) * combModDepth);
     combModOscillator = oscillator;
     combModSmoother = smoother;
+
+    // the right comb takes the modulation inverted
+    combL.processblock_ff (mixL, b.combMod, 1.0f, b.wetL, count);
+    combR.processblock_ff (mixR, b.combMod, -1.0f, b.wetR, count);
+
+    auto lowpassL = outputLowpassL, lowpassR = outputLowpassR;
+    for (long j = 0; j < count; ++j)
+    {
+        b.wetL[j] = lowpassL.process (b.wetL[j]);
+        b.wetR[j] = lowpassR.process (b.wetR[j]);
+    }
     outputLowpassL = lowpassL;
     outputLowpassR = lowpassR;
+
+    std::copy (dryL, dryL + count, b.delayedDryL);
+    std::copy (dryR, dryR + count, b.delayedDryR);
+
+    const std::pair<delay_f*, float*> delays[] {{&wetDelayL, b.wetL}, {&wetDelayR, b.wetR}, {&dryDelayL, b.delayedDryL}, {&dryDelayR, b.delayedDryR}};
+    for (const auto& [line, signal] : delays)
+        if (line->getsize() > 0)
+            line->processblock (signal, count);
+
+    const float dry = dryLinear, direct = wetDirect, cross = wetCross;
+    for (long j = 0; j < count; ++j)
+    {
+        outL[j] = b.delayedDryL[j] * dry + direct * b.wetL[j] + cross * b.wetR[j];
+        outR[j] = b.delayedDryR[j] * dry + direct * b.wetR[j] + cross * b.wetL[j];
+    }
+
+    flushblock (outL, count);
+    flushblock (outR, count);
 }
 
 void progenitor_f::processdry (const float* inputL, const float* inputR, float* outputL, float* outputR, long numsamples) noexcept

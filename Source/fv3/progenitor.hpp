@@ -147,7 +147,7 @@ protected:
     /** Comb stage, output biquads, wet pre-delay and the stereo mix, for one sample. */
     void outputstage (float mixL, float mixR, float dryL, float dryR, float& outL, float& outR) noexcept;
 
-    /** outputstage for `count` frames. */
+    /** outputstage for `count` frames (at most tankscratch::frames). */
     void outputblock (const float* mixL, const float* mixR, const float* dryL, const float* dryR, float* outL, float* outR, long count) noexcept;
 
     /** Dry signal only, for an object whose tank is not sized yet. */
@@ -208,6 +208,7 @@ private:
         static constexpr long frames = 128;
 
         float fed[frames], x[frames], feedbacks1[frames], feedbacks2[frames];
+        float combMod[frames], wetL[frames], wetR[frames], delayedDryL[frames], delayedDryR[frames]; // outputblock's stages
         float delay4Input[2][frames]; // what each half's last delay took, for its taps
         allpassm_f::modulatedread ahead[frames], behind[frames], ownReads1[frames], ownReads2[frames];
         bool sharedDepth;
