@@ -568,19 +568,28 @@ void progenitor_f::outputblock (const float* mixL, const float* mixR, const floa
     outputLowpassL = lowpassL;
     outputLowpassR = lowpassR;
 
-    std::copy (dryL, dryL + count, b.delayedDryL);
-    std::copy (dryR, dryR + count, b.delayedDryR);
-
-    const std::pair<delay_f*, float*> delays[] {{&wetDelayL, b.wetL}, {&wetDelayR, b.wetR}, {&dryDelayL, b.delayedDryL}, {&dryDelayR, b.delayedDryR}};
-    for (const auto& [line, signal] : delays)
+    for (auto [line, signal] : {std::pair<delay_f*, float*> {&wetDelayL, b.wetL}, {&wetDelayR, b.wetR}})
         if (line->getsize() > 0)
             line->processblock (signal, count);
+
+    // the dry signal is copied only where a delay line takes it
+    const auto delayedDry = [count] (delay_f& line, const float* signal, float* copy) -> const float*
+    {
+        if (line.getsize() == 0)
+            return signal;
+
+        std::copy (signal, signal + count, copy);
+        line.processblock (copy, count);
+        return copy;
+    };
+    const float* const delayedDryL = delayedDry (dryDelayL, dryL, b.delayedDryL);
+    const float* const delayedDryR = delayedDry (dryDelayR, dryR, b.delayedDryR);
 
     const float dry = dryLinear, direct = wetDirect, cross = wetCross;
     for (long j = 0; j < count; ++j)
     {
-        outL[j] = b.delayedDryL[j] * dry + direct * b.wetL[j] + cross * b.wetR[j];
-        outR[j] = b.delayedDryR[j] * dry + direct * b.wetR[j] + cross * b.wetL[j];
+        outL[j] = delayedDryL[j] * dry + direct * b.wetL[j] + cross * b.wetR[j];
+        outR[j] = delayedDryR[j] * dry + direct * b.wetR[j] + cross * b.wetL[j];
     }
 
     flushblock (outL, count);
