@@ -2,6 +2,7 @@
 
 #include "buffer.hpp"
 
+#include <algorithm>
 #include <memory>
 
 namespace fv3
@@ -44,13 +45,8 @@ public:
     /** The samples the next `count` (at most the length) process calls return. */
     void peekblock (float* values, long count) const noexcept
     {
-        long at = position;
-        for (long j = 0; j < count; ++j)
-        {
-            values[j] = samples.get()[at];
-            if (++at >= length)
-                at = 0;
-        }
+        const float* const s = samples.get();
+        ringruns (position, length, count, [s, values] (long at, long frame, long n) { std::copy (s + at, s + at + n, values + frame); });
     }
 
     /** `count` samples of `signal` in place, as as many process calls. */
