@@ -2,6 +2,7 @@
 
 #include "buffer.hpp"
 #include "filters.hpp"
+#include "lanes.hpp"
 
 #include <cmath>
 #include <cstddef>
@@ -214,6 +215,30 @@ public:
         }
     }
 
+    /** processgroup for all-passes that each read at one of two shared sets of reads, all of
+        them in reach (staysinreach): all-pass k reads at behind[j] where bit k % 4 of
+        behindLanes is set, else at ahead[j]. Their interpolators run four to a vector, a frame
+        at a time. count is a multiple of four. */
+    template <unsigned behindLanes, std::size_t count>
+    static void processlanes (allpassm_f* const (&allpasses)[count], float* const (&signals)[count], const float* const (&feedbacks)[count],
+                              const modulatedread* ahead, const modulatedread* behind, long frames) noexcept
+    {
+        long reach = maxpass;
+        for (const auto* allpass : allpasses)
+            reach = std::min (reach, allpass->blockreach());
+
+        float delayed[count][maxpass];
+
+        for (long start = 0; start < frames; start += reach)
+        {
+            const long n = std::min (reach, frames - start);
+            readlanes<behindLanes> (allpasses, ahead + start, behind + start, delayed, n);
+
+            for (std::size_t k = 0; k < count; ++k)
+                allpasses[k]->writepass (signals[k] + start, feedbacks[k] + start, delayed[k], n);
+        }
+    }
+
 private:
     static constexpr long maxpass = 128;
 
@@ -310,6 +335,109 @@ private:
 
         for (std::size_t k = 0; k < count; ++k)
             allpasses[k]->readState = state[k];
+    }
+
+    /** The interpolator steps of readlanes over a pass, states in `state`, each frame's values
+        into `byFrame`; each step flushed if `flushed`. Returns the lanes that held only values
+        flush leaves as they are. */
+    template <unsigned behindLanes, bool flushed, std::size_t groups, std::size_t count>
+    static lanes::ints readlanespass (const float* const (&from)[count], const modulatedread* ahead, const modulatedread* behind,
+                                      lanes::floats (&state)[groups], lanes::floats (&byFrame)[maxpass][groups], long n) noexcept
+    {
+        constexpr auto reads = [] (std::size_t l) { return ((behindLanes >> l) & 1) != 0; };
+        lanes::ints kept = ~lanes::ints {};
+
+        for (long j = 0; j < n; ++j)
+        {
+            const long offsetAhead = j - ahead[j].whole;
+            const long offsetBehind = j - behind[j].whole;
+            const float muAhead = ahead[j].mu;
+            const float muBehind = behind[j].mu;
+            const lanes::floats mu {reads (0) ? muBehind : muAhead, reads (1) ? muBehind : muAhead,
+                                    reads (2) ? muBehind : muAhead, reads (3) ? muBehind : muAhead};
+
+            for (std::size_t g = 0; g < groups; ++g)
+            {
+                const float* const* const base = from + g * lanes::width;
+                const float* const at0 = base[0] + (reads (0) ? offsetBehind : offsetAhead);
+                const float* const at1 = base[1] + (reads (1) ? offsetBehind : offsetAhead);
+                const float* const at2 = base[2] + (reads (2) ? offsetBehind : offsetAhead);
+                const float* const at3 = base[3] + (reads (3) ? offsetBehind : offsetAhead);
+
+                const lanes::floats now {at0[0], at1[0], at2[0], at3[0]};
+                const lanes::floats before {at0[-1], at1[-1], at2[-1], at3[-1]};
+                lanes::floats next = mu * (now - state[g]) + before;
+
+                if constexpr (flushed)
+                    for (std::size_t l = 0; l < lanes::width; ++l)
+                        next[l] = flush (next[l]);
+                else
+                    kept &= lanes::normalorzero (next);
+
+                state[g] = next;
+                byFrame[j][g] = next;
+            }
+        }
+
+        return kept;
+    }
+
+    /** readgroup's in-reach pass with the reads at ahead[j] or behind[j] (see processlanes):
+        the interpolator steps of four all-passes go side by side in a vector, each lane as the
+        scalar step. */
+    template <unsigned behindLanes, std::size_t count>
+    static void readlanes (allpassm_f* const (&allpasses)[count], const modulatedread* ahead, const modulatedread* behind,
+                           float (&delayed)[count][maxpass], long n) noexcept
+    {
+        static_assert (count % lanes::width == 0, "all-passes go four to a vector");
+        constexpr std::size_t groups = count / lanes::width;
+
+        lanes::floats state[groups] {};
+        const float* from[count];
+
+        for (std::size_t k = 0; k < count; ++k)
+        {
+            const auto& allpass = *allpasses[k];
+            state[k / lanes::width][k % lanes::width] = allpass.readState;
+            from[k] = allpass.samples.get() + allpass.headGuard + allpass.readPosition;
+        }
+
+        // Run first without flush, checking only that every value is one flush leaves as it is:
+        // the bits are then flush's. Otherwise (a NaN, an infinity or a subnormal on the way)
+        // the pass runs again with flush on every lane, from the same states.
+        lanes::floats byFrame[maxpass][groups];
+        lanes::floats initial[groups];
+        std::copy (state, state + groups, initial);
+
+        if (! lanes::all (readlanespass<behindLanes, false> (from, ahead, behind, state, byFrame, n)))
+        {
+            std::copy (initial, initial + groups, state);
+            readlanespass<behindLanes, true> (from, ahead, behind, state, byFrame, n);
+        }
+
+        // back to a row per all-pass, four frames at a time
+        long j = 0;
+        for (; j + 4 <= n; j += 4)
+            for (std::size_t g = 0; g < groups; ++g)
+            {
+                lanes::floats rows[lanes::width] {byFrame[j][g], byFrame[j + 1][g], byFrame[j + 2][g], byFrame[j + 3][g]};
+                lanes::transpose (rows);
+                for (std::size_t l = 0; l < lanes::width; ++l)
+                    std::memcpy (delayed[g * lanes::width + l] + j, &rows[l], sizeof rows[l]);
+            }
+
+        for (; j < n; ++j)
+            for (std::size_t k = 0; k < count; ++k)
+                delayed[k][j] = byFrame[j][k / lanes::width][k % lanes::width];
+
+        for (std::size_t k = 0; k < count; ++k)
+        {
+            auto& allpass = *allpasses[k];
+            allpass.readState = state[k / lanes::width][k % lanes::width];
+            allpass.readPosition += n;
+            if (allpass.readPosition >= allpass.length)
+                allpass.readPosition -= allpass.length;
+        }
     }
 
     /** Copies slots at .. at + n - 1 of the ring, just written, into the guards that repeat them:

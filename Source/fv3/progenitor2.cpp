@@ -275,23 +275,12 @@ void progenitor2_f::runinput (const float* inputL, const float* inputR, long fra
     b.aheadInReach = inputAllpassL[0].staysinreach (b.ahead, frames);
     b.behindInReach = inputAllpassL[0].staysinreach (b.behind, frames);
 
-    // Each stage takes the whole block before the next: every all-pass still sees its samples
-    // in order, with each frame's feedback offset and read. Two stages of each side go at a time,
-    // their reads side by side. The stages alternate the sign of the left modulation and of the
-    // right feedback offset.
-    for (int k = 0; k < inputStages; k += 2)
-    {
-        const auto evenL = planinputstage (inputAllpassL[k], b.feedbacks[0], b.ownReads[0], false, true, depth, frames);
-        const auto evenR = planinputstage (inputAllpassR[k], b.feedbacks[1], b.ownReads[1], true, false, depth, frames);
-        const auto oddL = planinputstage (inputAllpassL[k + 1], b.feedbacks[2], b.ownReads[2], false, false, depth, frames);
-        const auto oddR = planinputstage (inputAllpassR[k + 1], b.feedbacks[3], b.ownReads[3], false, false, depth, frames);
-
-        allpassm_f::processgroup<4> ({&inputAllpassL[k], &inputAllpassR[k], &inputAllpassL[k + 1], &inputAllpassR[k + 1]},
-                                     {b.diffusedL, b.diffusedR, b.diffusedL, b.diffusedR},
-                                     {b.feedbacks[0], b.feedbacks[1], b.feedbacks[2], b.feedbacks[3]},
-                                     {evenL.reads, evenR.reads, oddL.reads, oddR.reads}, frames,
-                                     evenL.inReach && evenR.inReach && oddL.inReach && oddR.inReach);
-    }
+    // The stages alternate the sign of the left modulation and of the right feedback offset.
+    // Every all-pass sees its samples in order, with each frame's feedback offset and read.
+    if (inputsharedepth (depth) && b.aheadInReach && b.behindInReach)
+        runinputlanes (depth, frames);
+    else
+        runinputgroups (depth, frames);
 
     std::copy (b.diffusedL, b.diffusedL + frames, b.crossL);
     std::copy (b.diffusedR, b.diffusedR + frames, b.crossR);
@@ -315,6 +304,73 @@ void progenitor2_f::runinput (const float* inputL, const float* inputR, long fra
 
     inputLowpassL = lowpassL;
     inputLowpassR = lowpassR;
+}
+
+bool progenitor2_f::inputsharedepth (float depth) const noexcept
+{
+    bool shared = true;
+    for (int k = 0; k < inputStages; ++k)
+        shared = shared && inputAllpassL[k].getmodulationdepth() == depth && inputAllpassR[k].getmodulationdepth() == depth;
+    return shared;
+}
+
+void progenitor2_f::runinputlanes (float depth, long frames) noexcept
+{
+    // In three sets, so that the long first stages are not held to the short passes the last
+    // ones' rings allow; a set of two vectors keeps enough recursions going side by side.
+    runinputlanes<4> (0, depth, frames);
+    runinputlanes<4> (4, depth, frames);
+    runinputlanes<2> (8, depth, frames);
+}
+
+template <std::size_t stages>
+void progenitor2_f::runinputlanes (int first, float depth, long frames) noexcept
+{
+    // The stages read side by side, a pass at a time, then write in turn down each side's
+    // cascade. A pass only reads samples written before it, so each stage still sees the one
+    // before it. Lane 0 of each four, a left stage of even index, reads at -o.
+    auto& b = block;
+    allpassm_f* allpasses[2 * stages];
+    float* signals[2 * stages];
+    const float* feedbacks[2 * stages];
+
+    for (std::size_t s = 0; s < stages; ++s)
+    {
+        const int k = first + static_cast<int> (s);
+        const bool even = k % 2 == 0;
+        planinputstage (inputAllpassL[k], b.feedbacks[2 * k], nullptr, false, even, depth, frames);
+        planinputstage (inputAllpassR[k], b.feedbacks[2 * k + 1], nullptr, even, false, depth, frames);
+
+        allpasses[2 * s] = &inputAllpassL[k];
+        allpasses[2 * s + 1] = &inputAllpassR[k];
+        signals[2 * s] = b.diffusedL;
+        signals[2 * s + 1] = b.diffusedR;
+        feedbacks[2 * s] = b.feedbacks[2 * k];
+        feedbacks[2 * s + 1] = b.feedbacks[2 * k + 1];
+    }
+
+    allpassm_f::processlanes<0b0001> (allpasses, signals, feedbacks, b.ahead, b.behind, frames);
+}
+
+void progenitor2_f::runinputgroups (float depth, long frames) noexcept
+{
+    // Each stage takes the whole block before the next; two stages of each side go at a time,
+    // their reads side by side.
+    auto& b = block;
+
+    for (int k = 0; k < inputStages; k += 2)
+    {
+        const auto evenL = planinputstage (inputAllpassL[k], b.feedbacks[0], b.ownReads[0], false, true, depth, frames);
+        const auto evenR = planinputstage (inputAllpassR[k], b.feedbacks[1], b.ownReads[1], true, false, depth, frames);
+        const auto oddL = planinputstage (inputAllpassL[k + 1], b.feedbacks[2], b.ownReads[2], false, false, depth, frames);
+        const auto oddR = planinputstage (inputAllpassR[k + 1], b.feedbacks[3], b.ownReads[3], false, false, depth, frames);
+
+        allpassm_f::processgroup<4> ({&inputAllpassL[k], &inputAllpassR[k], &inputAllpassL[k + 1], &inputAllpassR[k + 1]},
+                                     {b.diffusedL, b.diffusedR, b.diffusedL, b.diffusedR},
+                                     {b.feedbacks[0], b.feedbacks[1], b.feedbacks[2], b.feedbacks[3]},
+                                     {evenL.reads, evenR.reads, oddL.reads, oddR.reads}, frames,
+                                     evenL.inReach && evenR.inReach && oddL.inReach && oddR.inReach);
+    }
 }
 
 progenitor2_f::stageplan progenitor2_f::planinputstage (const allpassm_f& allpass, float* feedbacks, allpassm_f::modulatedread* ownReads,

@@ -118,7 +118,7 @@ private:
         float inL[frames], inR[frames];             // what enters the tank
         float mixL[frames], mixR[frames];           // what the output taps give
         float o[frames], n[frames];                 // smoothed modulation, feedback offset
-        float feedbacks[4][frames]; // of the stages taken together
+        float feedbacks[2 * inputStages][frames]; // of the stages taken together
         allpassm_f::modulatedread ahead[frames], behind[frames], ownReads[4][frames];
         bool aheadInReach, behindInReach;
     };
@@ -137,6 +137,20 @@ private:
     /** Fills `block` for `frames` (1 .. inputblock::frames) frames of input; with `perFrame`
         (already at these frames), each frame takes its own rate and cross mix. */
     void runinput (const float* inputL, const float* inputR, long frames, const glide* perFrame) noexcept;
+
+    /** Whether every input all-pass has the depth scale `depth`. */
+    bool inputsharedepth (float depth) const noexcept;
+
+    /** The input all-passes over the block's frames, all twenty side by side: every one of depth
+        `depth`, every read in reach. */
+    void runinputlanes (float depth, long frames) noexcept;
+
+    /** runinputlanes for the stages first .. first + stages - 1 of each side. */
+    template <std::size_t stages>
+    void runinputlanes (int first, float depth, long frames) noexcept;
+
+    /** The input all-passes over the block's frames, four at a time, for any depths and reads. */
+    void runinputgroups (float depth, long frames) noexcept;
 
     /** What one input all-pass reads with over the block, and whether those reads stay in reach. */
     struct stageplan

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -488,6 +489,92 @@ TEST (KernelTwins, ModulatedAllpassBlocksMatchOneFrameAtATime)
 
         EXPECT_TRUE (samebits (signal, expected));
     }
+}
+
+/** processlanes on eight all-passes down two cascades, against one all-pass and one frame at a
+    time. The input holds values flush would change on their way through the rings. */
+template <unsigned behindLanes>
+void expectlanesmatchoneframeatatime (const long (&lengths)[8], long m, std::mt19937& engine)
+{
+    constexpr std::size_t count = 8, length = 3000;
+    fv3::allpassm_f fast[count], plain[count];
+    for (std::size_t k = 0; k < count; ++k)
+        for (auto* allpass : {&fast[k], &plain[k]})
+        {
+            allpass->setsize (lengths[k], m);
+            allpass->setdecay (0.9f);
+        }
+
+    const float depth = fast[0].getmodulationdepth();
+    std::vector<fv3::allpassm_f::modulatedread> ahead (length), behind (length);
+    std::vector<float> feedbacks[count];
+    for (std::size_t i = 0; i < length; ++i)
+    {
+        const float modulation = 0.99f * std::sin (0.031f * static_cast<float> (i));
+        ahead[i] = fv3::allpassm_f::readfor (depth, modulation);
+        behind[i] = fv3::allpassm_f::readfor (depth, -modulation);
+        for (std::size_t k = 0; k < count; ++k)
+            feedbacks[k].push_back (0.4f + 0.04f * static_cast<float> (k) + 0.05f * std::sin (0.002f * static_cast<float> (i * (k + 1))));
+    }
+
+    const std::array<std::vector<float>, 2> input = [&]
+    {
+        std::array<std::vector<float>, 2> signals {fv3test::noise (length, 7), fv3test::noise (length, 8)};
+        signals[0][500] = std::numeric_limits<float>::quiet_NaN();
+        signals[1][900] = std::numeric_limits<float>::infinity();
+        signals[0][1400] = 3.0e38f; // overflows to infinity on its way through the cascade
+        for (std::size_t i = 2000; i < 2100; ++i)
+            signals[i % 2][i] = std::numeric_limits<float>::denorm_min() * static_cast<float> (i);
+        return signals;
+    }();
+
+    ineachfpumode ([&] (const char* mode)
+    {
+        SCOPED_TRACE (mode);
+        for (std::size_t k = 0; k < count; ++k)
+        {
+            fast[k].mute();
+            plain[k].mute();
+        }
+
+        auto expected = input;
+        for (std::size_t i = 0; i < length; ++i)
+            for (std::size_t k = 0; k < count; ++k)
+            {
+                const bool readsBehind = ((behindLanes >> (k % 4)) & 1) != 0;
+                plain[k].setfeedback (feedbacks[k][i]);
+                expected[k % 2][i] = plain[k].process (expected[k % 2][i], readsBehind ? behind[i] : ahead[i]);
+            }
+
+        auto signal = input;
+        inrandomblocks (length, engine, [&] (std::size_t start, long n)
+        {
+            fv3::allpassm_f* const allpasses[count] {&fast[0], &fast[1], &fast[2], &fast[3], &fast[4], &fast[5], &fast[6], &fast[7]};
+            float* const signals[count] {signal[0].data() + start, signal[1].data() + start, signal[0].data() + start, signal[1].data() + start,
+                                         signal[0].data() + start, signal[1].data() + start, signal[0].data() + start, signal[1].data() + start};
+            const float* blockFeedbacks[count];
+            for (std::size_t k = 0; k < count; ++k)
+                blockFeedbacks[k] = feedbacks[k].data() + start;
+
+            fv3::allpassm_f::processlanes<behindLanes> (allpasses, signals, blockFeedbacks, ahead.data() + start, behind.data() + start, n);
+        });
+
+        EXPECT_TRUE (samebits (signal[0], expected[0]));
+        EXPECT_TRUE (samebits (signal[1], expected[1]));
+        EXPECT_FALSE (fv3test::allfinite (expected[0])); // the NaN and the overflow went through
+    });
+}
+
+TEST (KernelTwins, AllpassesInLanesMatchOneFrameAtATime)
+{
+    // rings shorter and longer than a pass; every read in reach, as the lanes need
+    const long mixedRings[8] {40, 300, 57, 128, 999, 45, 31, 200};
+    const long longRings[8] {617, 603, 535, 547, 434, 416, 347, 364};
+
+    std::mt19937 engine (23);
+    expectlanesmatchoneframeatatime<0b0001> (mixedRings, 14, engine);
+    expectlanesmatchoneframeatatime<0b0110> (longRings, 14, engine);
+    expectlanesmatchoneframeatatime<0b1111> (mixedRings, 3, engine);
 }
 
 TEST (KernelTwins, FloorWholeGivesStdFloorBitForBit)
