@@ -171,9 +171,11 @@ public:
     /** Whether every read keeps whole within 0 .. 2 m' - 1, as processblock's passes need. */
     bool staysinreach (const modulatedread* reads, long count) const noexcept
     {
+        // one unsigned compare: a negative whole reads as a huge one
+        const auto reach = static_cast<unsigned long> (2 * modulationLength);
         bool inside = true;
         for (long j = 0; j < count; ++j)
-            inside &= reads[j].whole >= 0 && reads[j].whole < 2 * modulationLength;
+            inside &= static_cast<unsigned long> (reads[j].whole) < reach;
         return inside;
     }
 
@@ -672,9 +674,11 @@ public:
 
     bool staysinreach (const linearread* reads, long count) const noexcept
     {
+        // one unsigned compare: a negative whole reads as a huge one
+        const auto reach = static_cast<unsigned long> (2 * modulationLength);
         bool inside = true;
         for (long j = 0; j < count; ++j)
-            inside &= reads[j].whole >= 0 && reads[j].whole < 2 * modulationLength;
+            inside &= static_cast<unsigned long> (reads[j].whole) < reach;
         return inside;
     }
 

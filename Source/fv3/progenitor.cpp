@@ -444,19 +444,24 @@ void progenitor_f::tankblock (const float* inL, const float* inR, const float* o
     for (int t = 0; t < blockTapCount; ++t)
         blockTaps[t].readbefore (tapValues[t], count);
 
-    // the four modulated all-passes normally share their depth: the reads at +o and -o are
-    // then worked out once
+    // the four modulated all-passes normally share their depth: the reads at +o and -o, and
+    // whether they stay in reach, are then worked out once
     const float depth = tankL.modAP1.getmodulationdepth();
     b.sharedDepth = true;
     for (const auto* half : {&tankL, &tankR})
         b.sharedDepth = b.sharedDepth && half->modAP1.getmodulationdepth() == depth && half->modAP2.getmodulationdepth() == depth;
 
     if (b.sharedDepth)
+    {
         for (long j = 0; j < count; ++j)
         {
             b.ahead[j] = allpassm_f::readfor (depth, o[j]);
             b.behind[j] = allpassm_f::readfor (depth, -o[j]);
         }
+
+        b.aheadInReach = tankL.modAP1.staysinreach (b.ahead, count);
+        b.behindInReach = tankL.modAP1.staysinreach (b.behind, count);
+    }
 
     // The right half takes the block first, fed by what the left half's last delay gives before
     // the left half writes it; the left half is then fed by what the right half's last delay
@@ -505,6 +510,8 @@ void progenitor_f::runtankhalf (tankhalf& half, int side, const float* input, co
     // the left half's first all-pass reads at +o, its second at -o; the right half's the other way
     const allpassm_f::modulatedread* reads1 = side == 0 ? b.ahead : b.behind;
     const allpassm_f::modulatedread* reads2 = side == 0 ? b.behind : b.ahead;
+    bool inReach1 = side == 0 ? b.aheadInReach : b.behindInReach;
+    bool inReach2 = side == 0 ? b.behindInReach : b.aheadInReach;
 
     if (! b.sharedDepth)
     {
@@ -516,14 +523,16 @@ void progenitor_f::runtankhalf (tankhalf& half, int side, const float* input, co
         }
         reads1 = b.ownReads1;
         reads2 = b.ownReads2;
+        inReach1 = half.modAP1.staysinreach (reads1, count);
+        inReach2 = half.modAP2.staysinreach (reads2, count);
     }
 
     for (long j = 0; j < count; ++j)
         b.nestedReads[j] = half.nestAP3.readfor (side == 0 ? o[j] : -o[j]);
 
-    half.modAP1.processblock (x, b.feedbacks1, reads1, count, half.modAP1.staysinreach (reads1, count));
+    half.modAP1.processblock (x, b.feedbacks1, reads1, count, inReach1);
     half.delay1.processblock (x, count);
-    half.modAP2.processblock (x, b.feedbacks2, reads2, count, half.modAP2.staysinreach (reads2, count));
+    half.modAP2.processblock (x, b.feedbacks2, reads2, count, inReach2);
     half.delay2.processblock (x, count);
     half.nestAP2.processblock (x, count);
     half.delay3.processblock (x, count);

@@ -212,6 +212,7 @@ private:
         float delay4Input[2][frames]; // what each half's last delay took, for its taps
         allpassm_f::modulatedread ahead[frames], behind[frames], ownReads1[frames], ownReads2[frames];
         bool sharedDepth;
+        bool aheadInReach, behindInReach; // with a shared depth
         allpass3_f::linearread nestedReads[frames];
     };
 
