@@ -170,10 +170,24 @@ void earlyref_f::mute()
 void earlyref_f::sumtaps (const tapline_f& line, const float* gains, const long* offsets, long count, float* sums, long frames) noexcept
 {
     // Each frame adds its taps in table order, as it would alone; the frames are independent of
-    // one another, so a tap is added to the whole block at once.
+    // one another, so taps are added to the whole block at once, four in a row while the sums
+    // stay in registers.
     std::fill (sums, sums + frames, 0.0f);
 
-    for (long k = 0; k < count; ++k)
+    long k = 0;
+    for (; k + 4 <= count; k += 4)
+    {
+        const float g0 = gains[k], g1 = gains[k + 1], g2 = gains[k + 2], g3 = gains[k + 3];
+        const float* const d0 = line.window (offsets[k]);
+        const float* const d1 = line.window (offsets[k + 1]);
+        const float* const d2 = line.window (offsets[k + 2]);
+        const float* const d3 = line.window (offsets[k + 3]);
+
+        for (long j = 0; j < frames; ++j)
+            sums[j] = (((sums[j] + g0 * d0[j]) + g1 * d1[j]) + g2 * d2[j]) + g3 * d3[j];
+    }
+
+    for (; k < count; ++k)
     {
         const float gain = gains[k];
         const float* const delayed = line.window (offsets[k]);
