@@ -1,10 +1,12 @@
 #include "earlyref.hpp"
 
 #include "earlyref_presets.hpp"
+#include "filterpairs.hpp"
 
 #include <algorithm>
 #include <cstdio>
 #include <new>
+#include <utility>
 
 namespace fv3
 {
@@ -202,64 +204,86 @@ void earlyref_f::processreplace (float* inputL, float* inputR, float* outputL, f
     if (numsamples < 1 || tapCountL == 0 || tapCountR == 0)
         return;
 
-    const bool dryDelayedL = dryDelayL.getsize() > 0;
-    const bool dryDelayedR = dryDelayR.getsize() > 0;
-    const bool wetDelayedL = wetDelayL.getsize() > 0;
-    const bool wetDelayedR = wetDelayR.getsize() > 0;
-    const bool crossDelayedLR = crossDelayLR.getsize() > 0;
-    const bool crossDelayedRL = crossDelayRL.getsize() > 0;
-
-    // Copied out for the loop, the filters keep their states in registers (through the object,
-    // any store to the output could be a store to them); they go back after it.
-    auto crossL = crossAllpassL, crossR = crossAllpassR, allpassL = outputAllpassL, allpassR = outputAllpassR;
-    auto highpassL = outputHighpassL, highpassR = outputHighpassR, lowpassL = outputLowpassL, lowpassR = outputLowpassR;
-
     for (long start = 0; start < numsamples; start += tapline_f::maxblock)
     {
         const long frames = std::min (tapline_f::maxblock, numsamples - start);
+        auto& b = block;
 
         tapLineL.write (inputL + start, frames);
         tapLineR.write (inputR + start, frames);
-        sumtaps (tapLineL, tapGainL.get(), tapOffsetL.get(), tapCountL, blockSumL, frames);
-        sumtaps (tapLineR, tapGainR.get(), tapOffsetR.get(), tapCountR, blockSumR, frames);
+        sumtaps (tapLineL, tapGainL.get(), tapOffsetL.get(), tapCountL, b.sumL, frames);
+        sumtaps (tapLineR, tapGainR.get(), tapOffsetR.get(), tapCountR, b.sumR, frames);
+
+        // The delays, stage by stage over the block; every one sees its frames in order. The
+        // block's input is read here only, so the output may be written over it.
+        std::copy (inputL + start, inputL + start + frames, b.dryL);
+        std::copy (inputR + start, inputR + start + frames, b.dryR);
+
+        for (auto [line, signal] : {std::pair<delay_f*, float*> {&dryDelayL, b.dryL}, {&dryDelayR, b.dryR},
+                                    {&wetDelayL, b.sumL}, {&wetDelayR, b.sumR}})
+            if (line->getsize() > 0)
+                line->processblock (signal, frames);
+
+        // each side hears its own taps directly and the other input and taps through the cross path
+        for (long j = 0; j < frames; ++j)
+        {
+            b.fromL[j] = inputL[start + j] + b.sumL[j];
+            b.fromR[j] = inputR[start + j] + b.sumR[j];
+        }
+
+        for (auto [line, signal] : {std::pair<delay_f*, float*> {&crossDelayLR, b.fromL}, {&crossDelayRL, b.fromR}})
+            if (line->getsize() > 0)
+                line->processblock (signal, frames);
+
+        filterblock (frames);
 
         for (long j = 0; j < frames; ++j)
         {
-            const long i = start + j;
-            const float inL = inputL[i];
-            const float inR = inputR[i];
-
-            const float dryL = dryDelayedL ? dryDelayL.process (inL) : inL;
-            const float dryR = dryDelayedR ? dryDelayR.process (inR) : inR;
-
-            float sumL = blockSumL[j];
-            float sumR = blockSumR[j];
-
-            if (wetDelayedL)
-                sumL = wetDelayL.process (sumL);
-
-            if (wetDelayedR)
-                sumR = wetDelayR.process (sumR);
-
-            // each side hears its own taps directly and the other input and taps through the cross path
-            float fromR = inR + sumR;
-            float fromL = inL + sumL;
-
-            if (crossDelayedRL)
-                fromR = crossDelayRL.process (fromR);
-
-            if (crossDelayedLR)
-                fromL = crossDelayLR.process (fromL);
-
-            fromR = crossL.process (fromR);
-            fromL = crossR.process (fromL);
-
-            const float wetL = lowpassL.process (highpassL.process (allpassL.process (wetDirect * sumL + wetCross * fromR)));
-            const float wetR = lowpassR.process (highpassR.process (allpassR.process (wetDirect * sumR + wetCross * fromL)));
-
-            outputL[i] = dryL * dryLinear + wetL;
-            outputR[i] = dryR * dryLinear + wetR;
+            outputL[start + j] = b.dryL[j] * dryLinear + b.wetL[j];
+            outputR[start + j] = b.dryR[j] * dryLinear + b.wetR[j];
         }
+    }
+}
+
+void earlyref_f::filterblock (long frames) noexcept
+{
+    // Left and right side by side, flush checked once for the block: where a value on the way is
+    // not a normal number or zero, the block runs again one side at a time with it.
+    auto& b = block;
+    biquadpair cross (crossAllpassL, crossAllpassR), allpass (outputAllpassL, outputAllpassR);
+    onepolepair highpass (outputHighpassL, outputHighpassR), lowpass (outputLowpassL, outputLowpassR);
+    const lanes::floats direct {wetDirect, wetDirect, 0.0f, 0.0f}, crossed {wetCross, wetCross, 0.0f, 0.0f};
+    lanes::ints kept = ~lanes::ints {};
+
+    for (long j = 0; j < frames; ++j)
+    {
+        const lanes::floats sums {b.sumL[j], b.sumR[j], 0.0f, 0.0f};
+        const lanes::floats fromOther {b.fromR[j], b.fromL[j], 0.0f, 0.0f};
+        const lanes::floats heard = cross.process (fromOther, kept);
+        const lanes::floats wet = lowpass.process (highpass.process (allpass.process (direct * sums + crossed * heard, kept), kept), kept);
+        b.wetL[j] = wet[0];
+        b.wetR[j] = wet[1];
+    }
+
+    if (lanes::all (kept))
+    {
+        cross.store (crossAllpassL, crossAllpassR);
+        allpass.store (outputAllpassL, outputAllpassR);
+        highpass.store (outputHighpassL, outputHighpassR);
+        lowpass.store (outputLowpassL, outputLowpassR);
+        return;
+    }
+
+    // Copied out for the loop, the filters keep their states in registers.
+    auto crossL = crossAllpassL, crossR = crossAllpassR, allpassL = outputAllpassL, allpassR = outputAllpassR;
+    auto highpassL = outputHighpassL, highpassR = outputHighpassR, lowpassL = outputLowpassL, lowpassR = outputLowpassR;
+
+    for (long j = 0; j < frames; ++j)
+    {
+        const float fromR = crossL.process (b.fromR[j]);
+        const float fromL = crossR.process (b.fromL[j]);
+        b.wetL[j] = lowpassL.process (highpassL.process (allpassL.process (wetDirect * b.sumL[j] + wetCross * fromR)));
+        b.wetR[j] = lowpassR.process (highpassR.process (allpassR.process (wetDirect * b.sumR[j] + wetCross * fromL)));
     }
 
     crossAllpassL = crossL;

@@ -68,8 +68,20 @@ private:
     void sizecrossdelays();
     void sumtaps (const tapline_f& line, const float* gains, const long* offsets, long count, float* sums, long frames) noexcept;
 
-    float blockSumL[tapline_f::maxblock] = {};
-    float blockSumR[tapline_f::maxblock] = {};
+    /** The early reflections over up to a tap line's block of frames, filtered one side at a time
+        or side by side. */
+    void filterblock (long frames) noexcept;
+
+    /** A block's signals, stage by stage. */
+    struct stages
+    {
+        float sumL[tapline_f::maxblock], sumR[tapline_f::maxblock];   // the taps, then through the wet delays
+        float dryL[tapline_f::maxblock], dryR[tapline_f::maxblock];   // the input through the dry delays
+        float fromL[tapline_f::maxblock], fromR[tapline_f::maxblock]; // into the cross path, through its delays
+        float wetL[tapline_f::maxblock], wetR[tapline_f::maxblock];   // out of the filters
+    };
+
+    stages block {};
     void designallpasses() noexcept;
 };
 

@@ -323,6 +323,43 @@ TEST (KernelTwins, EarlyReflectionsMatchTheirPlainForm)
     }
 }
 
+TEST (KernelTwins, EarlyReflectionsMatchTheirPlainFormThroughValuesFlushChanges)
+{
+    // a NaN, an infinity, an overflow and a run of subnormals on their way through the filters
+    const std::size_t length = 24000;
+    auto inL = fv3test::noise (length, 13), inR = fv3test::noise (length, 14);
+    inL[3000] = std::numeric_limits<float>::quiet_NaN();
+    inR[7000] = -std::numeric_limits<float>::infinity();
+    inL[11000] = 3.0e38f;
+    for (std::size_t i = 15000; i < 15400; ++i)
+        (i % 2 == 0 ? inL : inR)[i] = std::numeric_limits<float>::denorm_min() * static_cast<float> (i);
+
+    ineachfpumode ([&] (const char* mode)
+    {
+        SCOPED_TRACE (mode);
+        fv3::earlyref_f fast;
+        plainearlyref plain;
+        for (fv3::earlyref_f* er : {&fast, static_cast<fv3::earlyref_f*> (&plain)})
+        {
+            er->setSampleRate (48000.0f);
+            er->setRSFactor (0.5f);
+            er->setPreDelay (2.0f);
+            er->mute();
+        }
+
+        std::mt19937 engine (5);
+        stereorun fastRun {inL, inR}, plainRun {inL, inR};
+        inrandomblocks (length, engine, [&] (std::size_t start, long n)
+        {
+            fastRun.block (start, n, false, [&] (float* l, float* r, float* outL, float* outR) { fast.processreplace (l, r, outL, outR, n); });
+            plainRun.block (start, n, false, [&] (float* l, float* r, float* outL, float* outR) { plain.processreplace (l, r, outL, outR, n); });
+        });
+
+        EXPECT_TRUE (samebits (fastRun.outL, plainRun.outL));
+        EXPECT_TRUE (samebits (fastRun.outR, plainRun.outR));
+    });
+}
+
 TEST (KernelTwins, FlushGivesWhatTheClassifierGivesInEitherFpuModeAlsoInBlocks)
 {
     constexpr float smallest = std::numeric_limits<float>::denorm_min();
