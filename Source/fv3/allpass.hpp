@@ -220,10 +220,19 @@ public:
     /** processgroup for all-passes that each read at one of two shared sets of reads, all of
         them in reach (staysinreach): all-pass k reads at behind[j] where bit k % 4 of
         behindLanes is set, else at ahead[j]. Their interpolators run four to a vector, a frame
-        at a time. count is a multiple of four. */
+        at a time (the last vector's spare lanes repeat the first all-pass). */
     template <unsigned behindLanes, std::size_t count>
     static void processlanes (allpassm_f* const (&allpasses)[count], float* const (&signals)[count], const float* const (&feedbacks)[count],
                               const modulatedread* ahead, const modulatedread* behind, long frames) noexcept
+    {
+        processlanes<behindLanes> (allpasses, signals, feedbacks, ahead, behind, frames, [] (std::size_t, long, long) {});
+    }
+
+    /** processlanes calling afterWrite (k, start, n) after all-pass k writes frames start ..
+        start + n - 1 of a pass, for what runs between the all-passes of a cascade. */
+    template <unsigned behindLanes, std::size_t count, typename AfterWrite>
+    static void processlanes (allpassm_f* const (&allpasses)[count], float* const (&signals)[count], const float* const (&feedbacks)[count],
+                              const modulatedread* ahead, const modulatedread* behind, long frames, AfterWrite&& afterWrite) noexcept
     {
         long reach = maxpass;
         for (const auto* allpass : allpasses)
@@ -237,7 +246,10 @@ public:
             readlanes<behindLanes> (allpasses, ahead + start, behind + start, delayed, n);
 
             for (std::size_t k = 0; k < count; ++k)
+            {
                 allpasses[k]->writepass (signals[k] + start, feedbacks[k] + start, delayed[k], n);
+                afterWrite (k, start, n);
+            }
         }
     }
 
@@ -391,15 +403,14 @@ private:
     static void readlanes (allpassm_f* const (&allpasses)[count], const modulatedread* ahead, const modulatedread* behind,
                            float (&delayed)[count][maxpass], long n) noexcept
     {
-        static_assert (count % lanes::width == 0, "all-passes go four to a vector");
-        constexpr std::size_t groups = count / lanes::width;
+        constexpr std::size_t groups = (count + lanes::width - 1) / lanes::width;
 
         lanes::floats state[groups] {};
-        const float* from[count];
+        const float* from[groups * lanes::width];
 
-        for (std::size_t k = 0; k < count; ++k)
+        for (std::size_t k = 0; k < groups * lanes::width; ++k)
         {
-            const auto& allpass = *allpasses[k];
+            const auto& allpass = *allpasses[k < count ? k : 0];
             state[k / lanes::width][k % lanes::width] = allpass.readState;
             from[k] = allpass.samples.get() + allpass.headGuard + allpass.readPosition;
         }
@@ -424,7 +435,7 @@ private:
             {
                 lanes::floats rows[lanes::width] {byFrame[j][g], byFrame[j + 1][g], byFrame[j + 2][g], byFrame[j + 3][g]};
                 lanes::transpose (rows);
-                for (std::size_t l = 0; l < lanes::width; ++l)
+                for (std::size_t l = 0; l < lanes::width && g * lanes::width + l < count; ++l)
                     std::memcpy (delayed[g * lanes::width + l] + j, &rows[l], sizeof rows[l]);
             }
 

@@ -530,9 +530,26 @@ void progenitor_f::runtankhalf (tankhalf& half, int side, const float* input, co
     for (long j = 0; j < count; ++j)
         b.nestedReads[j] = half.nestAP3.readfor (side == 0 ? o[j] : -o[j]);
 
-    half.modAP1.processblock (x, b.feedbacks1, reads1, count, inReach1);
-    half.delay1.processblock (x, count);
-    half.modAP2.processblock (x, b.feedbacks2, reads2, count, inReach2);
+    if (b.sharedDepth && inReach1 && inReach2)
+    {
+        // The two all-passes read side by side, the first delay taking every pass between them.
+        const auto afterWrite = [&half, x] (std::size_t k, long start, long frames)
+        {
+            if (k == 0)
+                half.delay1.processblock (x + start, frames);
+        };
+
+        if (side == 0)
+            allpassm_f::processlanes<0b10> ({&half.modAP1, &half.modAP2}, {x, x}, {b.feedbacks1, b.feedbacks2}, b.ahead, b.behind, count, afterWrite);
+        else
+            allpassm_f::processlanes<0b01> ({&half.modAP1, &half.modAP2}, {x, x}, {b.feedbacks1, b.feedbacks2}, b.ahead, b.behind, count, afterWrite);
+    }
+    else
+    {
+        half.modAP1.processblock (x, b.feedbacks1, reads1, count, inReach1);
+        half.delay1.processblock (x, count);
+        half.modAP2.processblock (x, b.feedbacks2, reads2, count, inReach2);
+    }
     half.delay2.processblock (x, count);
     half.nestAP2.processblock (x, count);
     half.delay3.processblock (x, count);

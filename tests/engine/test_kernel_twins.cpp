@@ -2,6 +2,7 @@
 // inputs, settings and block lengths both must give the same output bits.
 #include "engine_test_support.hpp"
 
+#include <fv3/delay.hpp>
 #include <fv3/delayline.hpp>
 #include <fv3/earlyref.hpp>
 #include <fv3/filters.hpp>
@@ -602,6 +603,65 @@ void expectlanesmatchoneframeatatime (const long (&lengths)[8], long m, std::mt1
     });
 }
 
+/** processlanes on two all-passes of one cascade with a delay between them, which takes each
+    pass after the first all-pass writes it: one vector, half of it spare. */
+template <unsigned behindLanes>
+void expectpairwithdelaymatchesoneframeatatime (long firstLength, long secondLength, long delayLength, std::mt19937& engine)
+{
+    constexpr std::size_t length = 3000;
+    fv3::allpassm_f fast[2], plain[2];
+    fv3::delay_f fastDelay, plainDelay;
+    for (std::size_t k = 0; k < 2; ++k)
+        for (auto* allpass : {&fast[k], &plain[k]})
+        {
+            allpass->setsize (k == 0 ? firstLength : secondLength, 47);
+            allpass->setdecay (0.8f);
+        }
+    for (auto* delay : {&fastDelay, &plainDelay})
+        delay->setsize (delayLength);
+
+    const float depth = fast[0].getmodulationdepth();
+    std::vector<fv3::allpassm_f::modulatedread> ahead (length), behind (length);
+    std::vector<float> feedbacks[2];
+    for (std::size_t i = 0; i < length; ++i)
+    {
+        const float modulation = 0.9f * std::sin (0.013f * static_cast<float> (i));
+        ahead[i] = fv3::allpassm_f::readfor (depth, modulation);
+        behind[i] = fv3::allpassm_f::readfor (depth, -modulation);
+        feedbacks[0].push_back (0.5f + 0.05f * std::sin (0.004f * static_cast<float> (i)));
+        feedbacks[1].push_back (0.3f - 0.05f * std::sin (0.004f * static_cast<float> (i)));
+    }
+
+    auto signal = fv3test::noise (length, 9);
+    signal[700] = std::numeric_limits<float>::quiet_NaN();
+    auto expected = signal;
+    for (std::size_t i = 0; i < length; ++i)
+    {
+        for (std::size_t k = 0; k < 2; ++k)
+        {
+            const bool readsBehind = ((behindLanes >> k) & 1) != 0;
+            plain[k].setfeedback (feedbacks[k][i]);
+            expected[i] = plain[k].process (expected[i], readsBehind ? behind[i] : ahead[i]);
+            if (k == 0)
+                expected[i] = plainDelay.process (expected[i]);
+        }
+    }
+
+    inrandomblocks (length, engine, [&] (std::size_t start, long n)
+    {
+        float* const x = signal.data() + start;
+        fv3::allpassm_f::processlanes<behindLanes> ({&fast[0], &fast[1]}, {x, x}, {feedbacks[0].data() + start, feedbacks[1].data() + start},
+                                                    ahead.data() + start, behind.data() + start, n,
+                                                    [&] (std::size_t k, long passStart, long frames)
+                                                    {
+                                                        if (k == 0)
+                                                            fastDelay.processblock (x + passStart, frames);
+                                                    });
+    });
+
+    EXPECT_TRUE (samebits (signal, expected));
+}
+
 TEST (KernelTwins, AllpassesInLanesMatchOneFrameAtATime)
 {
     // rings shorter and longer than a pass; every read in reach, as the lanes need
@@ -612,6 +672,8 @@ TEST (KernelTwins, AllpassesInLanesMatchOneFrameAtATime)
     expectlanesmatchoneframeatatime<0b0001> (mixedRings, 14, engine);
     expectlanesmatchoneframeatatime<0b0110> (longRings, 14, engine);
     expectlanesmatchoneframeatatime<0b1111> (mixedRings, 3, engine);
+    expectpairwithdelaymatchesoneframeatatime<0b10> (238, 358, 127, engine);
+    expectpairwithdelaymatchesoneframeatatime<0b01> (210, 310, 3, engine);
 }
 
 TEST (KernelTwins, FloorWholeGivesStdFloorBitForBit)
