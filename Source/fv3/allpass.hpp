@@ -58,10 +58,8 @@ public:
                 const float delayed = ring[j];
                 const float u = x[j] + g * delayed;
                 ring[j] = u;
-                x[j] = delayed - g * u;
+                x[j] = flushselect (delayed - g * u);
             }
-
-            flushblock (x, n);
         });
     }
 

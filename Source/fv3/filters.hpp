@@ -25,18 +25,21 @@ inline float flush (float value) noexcept
     return value == 0.0f ? value : 0.0f;
 }
 
-/** flush on each of `count` samples in place, in a form that vectorises: the same compares as
-    masks, so the same result in either FPU mode. */
+/** flush in a form that vectorises inside a loop: the same compares as masks, so the same
+    result in either FPU mode. */
+inline float flushselect (float value) noexcept
+{
+    const float magnitude = std::fabs (value);
+    const bool keep = (magnitude >= std::numeric_limits<float>::min() && magnitude <= std::numeric_limits<float>::max())
+                      || value == 0.0f;
+    return keep ? value : 0.0f;
+}
+
+/** flushselect on each of `count` samples in place. */
 inline void flushblock (float* samples, long count) noexcept
 {
     for (long j = 0; j < count; ++j)
-    {
-        const float value = samples[j];
-        const float magnitude = std::fabs (value);
-        const bool keep = (magnitude >= std::numeric_limits<float>::min() && magnitude <= std::numeric_limits<float>::max())
-                          || value == 0.0f;
-        samples[j] = keep ? value : 0.0f;
-    }
+        samples[j] = flushselect (samples[j]);
 }
 
 constexpr double pi = 3.14159265358979323846;
