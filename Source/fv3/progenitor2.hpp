@@ -141,7 +141,7 @@ private:
     /** Whether every input all-pass has the depth scale `depth`. */
     bool inputsharedepth (float depth) const noexcept;
 
-    /** The input all-passes over the block's frames, all twenty side by side: every one of depth
+    /** The input all-passes over the block's frames, side by side in sets: every one of depth
         `depth`, every read in reach. */
     void runinputlanes (float depth, long frames) noexcept;
 
