@@ -68,8 +68,8 @@ private:
     void sizecrossdelays();
     void sumtaps (const tapline_f& line, const float* gains, const long* offsets, long count, float* sums, long frames) noexcept;
 
-    /** The early reflections over up to a tap line's block of frames, filtered one side at a time
-        or side by side. */
+    /** The output filters over a block's frames (at most a tap line's block): from the block's
+        sums and cross signals into its wet signals, left and right side by side. */
     void filterblock (long frames) noexcept;
 
     /** A block's signals, stage by stage. */
