@@ -29,7 +29,7 @@ struct biquadpair
 
     lanes::floats process (lanes::floats input, lanes::ints& kept) noexcept
     {
-        const lanes::floats output = b0 * input + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+        const lanes::floats output = biquad_f::rawoutput (*this, input);
         kept &= lanes::normalorzero (output);
         x2 = x1;
         x1 = input;
@@ -56,8 +56,8 @@ struct onepolepair
 
     lanes::floats process (lanes::floats input, lanes::ints& kept) noexcept
     {
-        const lanes::floats output = b0 * input + s;
-        s = a * output + b1 * input;
+        const lanes::floats output = onepole_f::rawoutput (*this, input);
+        s = onepole_f::rawstate (*this, output, input);
         kept &= lanes::normalorzero (output) & lanes::normalorzero (s);
         return output;
     }

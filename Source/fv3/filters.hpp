@@ -96,12 +96,20 @@ struct onepole_f
 
     float process (float input) noexcept
     {
-        const float output = flush (b0 * input + s);
-        s = flush (a * output + b1 * input);
+        const float output = flush (rawoutput (*this, input));
+        s = flush (rawstate (*this, output, input));
         return output;
     }
 
     void mute() noexcept { s = 0.0f; }
+
+    /** process's output and next state before flush, for this filter or one with the same
+        members in vector lanes: one expression, so both give the same bits. */
+    template <typename Filter, typename Value>
+    static Value rawoutput (const Filter& f, Value input) noexcept { return f.b0 * input + f.s; }
+
+    template <typename Filter, typename Value>
+    static Value rawstate (const Filter& f, Value output, Value input) noexcept { return f.a * output + f.b1 * input; }
 };
 
 //==============================================================================
@@ -157,7 +165,7 @@ struct biquad_f
 
     float process (float input) noexcept
     {
-        const float output = flush (b0 * input + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2);
+        const float output = flush (rawoutput (*this, input));
         x2 = x1;
         x1 = input;
         y2 = y1;
@@ -166,6 +174,14 @@ struct biquad_f
     }
 
     void mute() noexcept { x1 = x2 = y1 = y2 = 0.0f; }
+
+    /** process's output before flush, for this filter or one with the same members in vector
+        lanes: one expression, so both give the same bits. */
+    template <typename Filter, typename Value>
+    static Value rawoutput (const Filter& f, Value input) noexcept
+    {
+        return f.b0 * input + f.b1 * f.x1 + f.b2 * f.x2 - f.a1 * f.y1 - f.a2 * f.y2;
+    }
 
 private:
     // Below about fs / 10^4, cos w rounds to 1 in single precision and the poles reach z = 1.
