@@ -127,6 +127,14 @@ public:
         modulatedread read;
     };
 
+    /** One step of the interpolator (before flush), from the sample at the read, its state
+        and the sample before: one expression for every form, scalar or in vector lanes. */
+    template <typename Value>
+    static Value interpolate (Value mu, Value now, Value state, Value before) noexcept
+    {
+        return mu * (now - state) + before;
+    }
+
     /** The depth scale m' of this all-pass's reads. */
     float getmodulationdepth() const noexcept { return modulationDepth; }
 
@@ -144,7 +152,7 @@ public:
         const long rp = r > 0 ? r - 1 : r - 1 + length;
 
         const float* const ring = samples.get() + headGuard;
-        const float delayed = flush (read.mu * (ring[r] - readState) + ring[rp]);
+        const float delayed = flush (interpolate (read.mu, ring[r], readState, ring[rp]));
         readState = delayed;
 
         if (++readPosition >= length)
@@ -311,7 +319,7 @@ private:
                     const auto& read = reads[k][start + j];
                     const float* const at = from[k] + (j - read.whole);
 
-                    state[k] = flush (read.mu * (at[0] - state[k]) + at[-1]);
+                    state[k] = flush (interpolate (read.mu, at[0], state[k], at[-1]));
                     delayed[k][j] = state[k];
                 }
             }
@@ -336,7 +344,7 @@ private:
                     const long rp = r > 0 ? r - 1 : r - 1 + allpass.length;
                     const float* const ring = allpass.samples.get() + allpass.headGuard;
 
-                    state[k] = flush (read.mu * (ring[r] - state[k]) + ring[rp]);
+                    state[k] = flush (interpolate (read.mu, ring[r], state[k], ring[rp]));
                     delayed[k][j] = state[k];
 
                     if (++allpass.readPosition >= allpass.length)
@@ -378,7 +386,7 @@ private:
 
                 const lanes::floats now {at0[0], at1[0], at2[0], at3[0]};
                 const lanes::floats before {at0[-1], at1[-1], at2[-1], at3[-1]};
-                lanes::floats next = mu * (now - state[g]) + before;
+                lanes::floats next = interpolate (mu, now, state[g], before);
 
                 if constexpr (flushed)
                     for (std::size_t l = 0; l < lanes::width; ++l)
