@@ -9,7 +9,8 @@ namespace fv3
 {
 
 /** Plain circular delay: process returns the input of `length` samples ago.
-    An empty line (length 0) must not be processed; owners pass the signal around it. */
+    An empty line (length 0) must not be processed sample by sample; processblock leaves the
+    signal as it is there, a delay of nothing. */
 class delay_f
 {
 public:
@@ -49,9 +50,13 @@ public:
         ringruns (position, length, count, [s, values] (long at, long frame, long n) { std::copy (s + at, s + at + n, values + frame); });
     }
 
-    /** `count` samples of `signal` in place, as as many process calls. */
+    /** `count` samples of `signal` in place, as as many process calls; an empty line leaves
+        them as they are. */
     void processblock (float* signal, long count) noexcept
     {
+        if (length == 0)
+            return;
+
         float* const s = samples.get();
 
         position = ringruns (position, length, count, [s, signal] (long at, long frame, long n)

@@ -221,8 +221,7 @@ void earlyref_f::processreplace (float* inputL, float* inputR, float* outputL, f
 
         for (auto [line, signal] : {std::pair<delay_f*, float*> {&dryDelayL, b.dryL}, {&dryDelayR, b.dryR},
                                     {&wetDelayL, b.sumL}, {&wetDelayR, b.sumR}})
-            if (line->getsize() > 0)
-                line->processblock (signal, frames);
+            line->processblock (signal, frames);
 
         // each side hears its own taps directly and the other input and taps through the cross path
         for (long j = 0; j < frames; ++j)
@@ -232,8 +231,7 @@ void earlyref_f::processreplace (float* inputL, float* inputR, float* outputL, f
         }
 
         for (auto [line, signal] : {std::pair<delay_f*, float*> {&crossDelayLR, b.fromL}, {&crossDelayRL, b.fromR}})
-            if (line->getsize() > 0)
-                line->processblock (signal, frames);
+            line->processblock (signal, frames);
 
         filterblock (frames);
 

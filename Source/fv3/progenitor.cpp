@@ -595,8 +595,7 @@ void progenitor_f::outputblock (const float* mixL, const float* mixR, const floa
     outputLowpassR = lowpassR;
 
     for (auto [line, signal] : {std::pair<delay_f*, float*> {&wetDelayL, b.wetL}, {&wetDelayR, b.wetR}})
-        if (line->getsize() > 0)
-            line->processblock (signal, count);
+        line->processblock (signal, count);
 
     // the dry signal is copied only where a delay line takes it
     const auto delayedDry = [count] (delay_f& line, const float* signal, float* copy) -> const float*

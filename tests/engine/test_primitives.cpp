@@ -85,6 +85,12 @@ TEST (DelayF, ZeroEmptiesAndNegativeIsIgnored)
     EXPECT_EQ (d.getsize(), 0);
     EXPECT_EQ (d.getposition(), 0);
     EXPECT_EQ (d.tap (1), 0.0f);
+
+    // a block through the empty line passes as it is, as through no delay at all
+    float block[4] {1.0f, -2.0f, 3.0f, -4.0f};
+    d.processblock (block, 4);
+    EXPECT_EQ (block[0], 1.0f);
+    EXPECT_EQ (block[3], -4.0f);
 }
 
 // Delay, comb and all-pass keep their signal across a resize; with no feedback the all-pass and
