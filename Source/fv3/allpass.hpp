@@ -202,25 +202,9 @@ public:
     static void processgroup (allpassm_f* const (&allpasses)[count], float* const (&signals)[count], const float* const (&feedbacks)[count],
                               const modulatedread* const (&reads)[count], long frames, bool inReach) noexcept
     {
-        long reach = 1;
-
-        if (inReach)
-        {
-            reach = maxpass;
-            for (const auto* allpass : allpasses)
-                reach = std::min (reach, allpass->blockreach());
-        }
-
-        float delayed[count][maxpass];
-
-        for (long start = 0; start < frames; start += reach)
-        {
-            const long n = std::min (reach, frames - start);
-            readgroup (allpasses, reads, delayed, start, n, inReach);
-
-            for (std::size_t k = 0; k < count; ++k)
-                allpasses[k]->writepass (signals[k] + start, feedbacks[k] + start, delayed[k], n);
-        }
+        runpasses (allpasses, signals, feedbacks, frames, inReach ? passreach (allpasses) : 1,
+                   [&] (float (&delayed)[count][maxpass], long start, long n) { readgroup (allpasses, reads, delayed, start, n, inReach); },
+                   [] (std::size_t, long, long) {});
     }
 
     /** processgroup for all-passes that each read at one of two shared sets of reads, all of
@@ -240,16 +224,37 @@ public:
     static void processlanes (allpassm_f* const (&allpasses)[count], float* const (&signals)[count], const float* const (&feedbacks)[count],
                               const modulatedread* ahead, const modulatedread* behind, long frames, AfterWrite&& afterWrite) noexcept
     {
+        runpasses (allpasses, signals, feedbacks, frames, passreach (allpasses),
+                   [&] (float (&delayed)[count][maxpass], long start, long n) { readlanes<behindLanes> (allpasses, ahead + start, behind + start, delayed, n); },
+                   afterWrite);
+    }
+
+private:
+    static constexpr long maxpass = 128;
+
+    /** The most frames one pass of these all-passes takes with every read in reach. */
+    template <std::size_t count>
+    static long passreach (allpassm_f* const (&allpasses)[count]) noexcept
+    {
         long reach = maxpass;
         for (const auto* allpass : allpasses)
             reach = std::min (reach, allpass->blockreach());
+        return reach;
+    }
 
+    /** The passes of processgroup and processlanes, `reach` frames at most: read (delayed, start,
+        n) gives the delayed samples of frames start .. start + n - 1, which the all-passes then
+        write in turn, afterWrite (k, start, n) following all-pass k. */
+    template <std::size_t count, typename Read, typename AfterWrite>
+    static void runpasses (allpassm_f* const (&allpasses)[count], float* const (&signals)[count], const float* const (&feedbacks)[count],
+                           long frames, long reach, Read&& read, AfterWrite&& afterWrite) noexcept
+    {
         float delayed[count][maxpass];
 
         for (long start = 0; start < frames; start += reach)
         {
             const long n = std::min (reach, frames - start);
-            readlanes<behindLanes> (allpasses, ahead + start, behind + start, delayed, n);
+            read (delayed, start, n);
 
             for (std::size_t k = 0; k < count; ++k)
             {
@@ -258,9 +263,6 @@ public:
             }
         }
     }
-
-private:
-    static constexpr long maxpass = 128;
 
     /** A pass's second half, after its reads (readgroup): writes the frames' samples and turns `signal` into
         the output, with the feedback feedbacks[j] for frame j. The feedback stays at the last. */
