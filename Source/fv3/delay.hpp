@@ -73,6 +73,18 @@ public:
         });
     }
 
+    /** processblock on a copy, `signal` left as it is: the samples are `signal` itself where
+        the line is empty (nothing is copied), else `copy` (count samples), filled and delayed. */
+    const float* processcopy (const float* signal, float* copy, long count) noexcept
+    {
+        if (length == 0)
+            return signal;
+
+        std::copy (signal, signal + count, copy);
+        processblock (copy, count);
+        return copy;
+    }
+
     /** Where tap (k) reads, for a block's taps. */
     ringtap tapat (long k) const noexcept { return {samples.get(), length, wrapindex (position - k, length), position}; }
 

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <new>
-#include <utility>
 
 namespace fv3
 {
@@ -215,13 +214,12 @@ void earlyref_f::processreplace (float* inputL, float* inputR, float* outputL, f
         sumtaps (tapLineR, tapGainR.get(), tapOffsetR.get(), tapCountR, b.sumR, frames);
 
         // The delays, stage by stage over the block; every one sees its frames in order. The
-        // block's input is read here only, so the output may be written over it.
-        std::copy (inputL + start, inputL + start + frames, b.dryL);
-        std::copy (inputR + start, inputR + start + frames, b.dryR);
-
-        for (auto [line, signal] : {std::pair<delay_f*, float*> {&dryDelayL, b.dryL}, {&dryDelayR, b.dryR},
-                                    {&wetDelayL, b.sumL}, {&wetDelayR, b.sumR}})
-            line->processblock (signal, frames);
+        // output, which may be written over the input, is written last, each frame after its
+        // own input was read.
+        const float* const dryL = dryDelayL.processcopy (inputL + start, b.dryL, frames);
+        const float* const dryR = dryDelayR.processcopy (inputR + start, b.dryR, frames);
+        wetDelayL.processblock (b.sumL, frames);
+        wetDelayR.processblock (b.sumR, frames);
 
         // each side hears its own taps directly and the other input and taps through the cross path
         for (long j = 0; j < frames; ++j)
@@ -230,15 +228,15 @@ void earlyref_f::processreplace (float* inputL, float* inputR, float* outputL, f
             b.fromR[j] = inputR[start + j] + b.sumR[j];
         }
 
-        for (auto [line, signal] : {std::pair<delay_f*, float*> {&crossDelayLR, b.fromL}, {&crossDelayRL, b.fromR}})
-            line->processblock (signal, frames);
+        crossDelayLR.processblock (b.fromL, frames);
+        crossDelayRL.processblock (b.fromR, frames);
 
         filterblock (frames);
 
         for (long j = 0; j < frames; ++j)
         {
-            outputL[start + j] = b.dryL[j] * dryLinear + b.wetL[j];
-            outputR[start + j] = b.dryR[j] * dryLinear + b.wetR[j];
+            outputL[start + j] = dryL[j] * dryLinear + b.wetL[j];
+            outputR[start + j] = dryR[j] * dryLinear + b.wetR[j];
         }
     }
 }

@@ -76,7 +76,7 @@ private:
     struct stages
     {
         float sumL[tapline_f::maxblock], sumR[tapline_f::maxblock];   // the taps, then through the wet delays
-        float dryL[tapline_f::maxblock], dryR[tapline_f::maxblock];   // the input through the dry delays
+        float dryL[tapline_f::maxblock], dryR[tapline_f::maxblock];   // the input through the dry delays, where they delay
         float fromL[tapline_f::maxblock], fromR[tapline_f::maxblock]; // into the cross path, through its delays
         float wetL[tapline_f::maxblock], wetR[tapline_f::maxblock];   // out of the filters
     };

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
 namespace fv3
 {
@@ -594,21 +593,11 @@ void progenitor_f::outputblock (const float* mixL, const float* mixR, const floa
     outputLowpassL = lowpassL;
     outputLowpassR = lowpassR;
 
-    for (auto [line, signal] : {std::pair<delay_f*, float*> {&wetDelayL, b.wetL}, {&wetDelayR, b.wetR}})
-        line->processblock (signal, count);
+    wetDelayL.processblock (b.wetL, count);
+    wetDelayR.processblock (b.wetR, count);
 
-    // the dry signal is copied only where a delay line takes it
-    const auto delayedDry = [count] (delay_f& line, const float* signal, float* copy) -> const float*
-    {
-        if (line.getsize() == 0)
-            return signal;
-
-        std::copy (signal, signal + count, copy);
-        line.processblock (copy, count);
-        return copy;
-    };
-    const float* const delayedDryL = delayedDry (dryDelayL, dryL, b.delayedDryL);
-    const float* const delayedDryR = delayedDry (dryDelayR, dryR, b.delayedDryR);
+    const float* const delayedDryL = dryDelayL.processcopy (dryL, b.delayedDryL, count);
+    const float* const delayedDryR = dryDelayR.processcopy (dryR, b.delayedDryR, count);
 
     const float dry = dryLinear, direct = wetDirect, cross = wetCross;
     for (long j = 0; j < count; ++j)
