@@ -63,6 +63,22 @@ TEST (DelayF, LineOfThreeDelaysByThree)
     EXPECT_EQ (run (d, {1, 2, 3, 4}), (std::vector<float> {0, 0, 0, 1}));
 }
 
+TEST (DelayF, ACopyThroughTheLineLeavesTheSignalAndAnEmptyLineCopiesNothing)
+{
+    const float signal[4] {1.0f, 2.0f, 3.0f, 4.0f};
+    float copy[4] {};
+
+    fv3::delay_f empty;
+    EXPECT_EQ (empty.processcopy (signal, copy, 4), signal);
+
+    fv3::delay_f line;
+    line.setsize (2);
+    const float* const delayed = line.processcopy (signal, copy, 4);
+    ASSERT_EQ (delayed, copy);
+    EXPECT_EQ (std::vector<float> (delayed, delayed + 4), (std::vector<float> {0.0f, 0.0f, 1.0f, 2.0f}));
+    EXPECT_EQ (signal[0], 1.0f);
+}
+
 TEST (DelayF, TapsReadTheInputOfKSamplesAgo)
 {
     fv3::delay_f d;
