@@ -13,6 +13,8 @@
 #include "QuellarRoomDSP.h"
 #include "SignalChain.h"
 
+#include <fv3/instructionset.hpp>
+
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
@@ -209,12 +211,13 @@ struct CutPair
 
 /** The early reflections or the late reverb alone, at the size factor the default room gives it. */
 template <typename Reverb>
-Summary engineCost (const Run& run, float sizeFactor)
+Summary engineCost (const Run& run, float sizeFactor, fv3::instructionset set = fv3::defaultinstructionset())
 {
     Buffer out (2, blockSize);
     return run.figures<Reverb> (
         [&] (Reverb& reverb)
         {
+            reverb.setinstructionset (set);
             reverb.setSampleRate ((float) run.sampleRate);
             reverb.setRSFactor (sizeFactor);
             reverb.mute();
@@ -245,7 +248,7 @@ void printStageCosts (const Options& options)
     Buffer dry (2, blockSize), wet (2, blockSize);
     NoiseSource().fill (dry);
 
-    const std::vector<std::pair<std::string, std::function<Summary (const Run&)>>> stages {
+    std::vector<std::pair<std::string, std::function<Summary (const Run&)>>> stages {
         { "Early reflections (earlyref_f" + sizeName (earlyScale),
           [=] (const Run& run) { return engineCost<fv3::earlyref_f> (run, earlyScale); } },
         { "Late reverb (progenitor2_f" + sizeName (lateScale),
@@ -285,6 +288,16 @@ void printStageCosts (const Options& options)
         { "Air (50 %)", colourCost<AirEQ<float>> },
         { "Warmth (50 %)", colourCost<AnalogWarmth<float>> },
     };
+
+    // what a CPU without the wider build pays
+    if (fv3::defaultinstructionset() != fv3::instructionset::baseline)
+    {
+        stages.insert (stages.begin() + 2,
+                       { { "Early reflections, baseline build",
+                           [=] (const Run& run) { return engineCost<fv3::earlyref_f> (run, earlyScale, fv3::instructionset::baseline); } },
+                         { "Late reverb, baseline build",
+                           [=] (const Run& run) { return engineCost<fv3::progenitor2_f> (run, lateScale, fv3::instructionset::baseline); } } });
+    }
 
     std::printf ("\n### Stages alone\n\nns per stereo frame (real-time factor, slowest block) on noise, after %g s of "
                  "audio warm-up, over %g s; each block position's fastest of %s.\n\n| Stage |",
@@ -368,8 +381,9 @@ int main (int argc, char* argv[])
     }
 
     juce::ScopedJuceInitialiser_GUI juce;
-    std::printf ("Machine: %s, %u cores, %s, JUCE %d.%d.%d\n\n", cpuModel().c_str(), std::thread::hardware_concurrency(),
-                 compilerName, JUCE_MAJOR_VERSION, JUCE_MINOR_VERSION, JUCE_BUILDNUMBER);
+    std::printf ("Machine: %s, %u cores, %s, JUCE %d.%d.%d; the engine's hot loops in their %s build\n\n", cpuModel().c_str(),
+                 std::thread::hardware_concurrency(), compilerName, JUCE_MAJOR_VERSION, JUCE_MINOR_VERSION, JUCE_BUILDNUMBER,
+                 fv3::defaultinstructionset() == fv3::instructionset::avx2 ? "AVX2" : "baseline");
     printProcessBlockCosts (*options);
     printStageCosts (*options);
     return 0;

@@ -203,6 +203,11 @@ void earlyref_f::processreplace (float* inputL, float* inputR, float* outputL, f
     if (numsamples < 1 || tapCountL == 0 || tapCountR == 0)
         return;
 
+    runbuiltfor (instructions, [&] { runblocks (inputL, inputR, outputL, outputR, numsamples); });
+}
+
+void earlyref_f::runblocks (const float* inputL, const float* inputR, float* outputL, float* outputR, long numsamples) noexcept
+{
     for (long start = 0; start < numsamples; start += tapline_f::maxblock)
     {
         const long frames = std::min (tapline_f::maxblock, numsamples - start);

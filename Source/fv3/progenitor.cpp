@@ -438,6 +438,12 @@ ringtap progenitor_f::delay4tapat (const tankhalf& half, long k) const noexcept
 void progenitor_f::tankblock (const float* inL, const float* inR, const float* o, const float* n, long count, biquad_f* prefilterL,
                               biquad_f* prefilterR, const ringtap* blockTaps, float* const* tapValues, int blockTapCount) noexcept
 {
+    runbuiltfor (instructions, [&] { runtankblock (inL, inR, o, n, count, prefilterL, prefilterR, blockTaps, tapValues, blockTapCount); });
+}
+
+void progenitor_f::runtankblock (const float* inL, const float* inR, const float* o, const float* n, long count, biquad_f* prefilterL,
+                                 biquad_f* prefilterR, const ringtap* blockTaps, float* const* tapValues, int blockTapCount) noexcept
+{
     auto& b = scratch;
 
     for (int t = 0; t < blockTapCount; ++t)
@@ -567,6 +573,12 @@ void progenitor_f::outputstage (float mixL, float mixR, float dryL, float dryR, 
 }
 
 void progenitor_f::outputblock (const float* mixL, const float* mixR, const float* dryL, const float* dryR, float* outL, float* outR, long count) noexcept
+{
+    runbuiltfor (instructions, [&] { runoutputblock (mixL, mixR, dryL, dryR, outL, outR, count); });
+}
+
+void progenitor_f::runoutputblock (const float* mixL, const float* mixR, const float* dryL, const float* dryR, float* outL, float* outR,
+                                   long count) noexcept
 {
     // Stage by stage over the block: the comb modulation, the combs, the output filters, the
     // delays, then the mix. Each still sees its frames in order; the filters and the modulation

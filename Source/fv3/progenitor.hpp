@@ -150,6 +150,11 @@ protected:
     /** outputstage for `count` frames (at most tankscratch::frames). */
     void outputblock (const float* mixL, const float* mixR, const float* dryL, const float* dryR, float* outL, float* outR, long count) noexcept;
 
+    /** tankblock and outputblock in the build of every instruction set. */
+    void runtankblock (const float* inL, const float* inR, const float* o, const float* n, long count, biquad_f* prefilterL,
+                       biquad_f* prefilterR, const ringtap* blockTaps, float* const* tapValues, int blockTapCount) noexcept;
+    void runoutputblock (const float* mixL, const float* mixR, const float* dryL, const float* dryR, float* outL, float* outR, long count) noexcept;
+
     /** Dry signal only, for an object whose tank is not sized yet. */
     void processdry (const float* inputL, const float* inputR, float* outputL, float* outputR, long numsamples) noexcept;
 

@@ -161,6 +161,11 @@ void progenitor2_f::processreplace (float* inputL, float* inputR, float* outputL
 
 void progenitor2_f::processblocks (float* inputL, float* inputR, float* outputL, float* outputR, long numsamples, const glide* perFrame)
 {
+    runbuiltfor (instructions, [&] { runblocks (inputL, inputR, outputL, outputR, numsamples, perFrame); });
+}
+
+void progenitor2_f::runblocks (float* inputL, float* inputR, float* outputL, float* outputR, long numsamples, const glide* perFrame) noexcept
+{
     for (long start = 0; start < numsamples; start += inputblock::frames)
     {
         const long frames = std::min (inputblock::frames, numsamples - start);

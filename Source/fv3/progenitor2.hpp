@@ -134,6 +134,9 @@ private:
     /** The whole network over the input; with `perFrame`, gliding. */
     void processblocks (float* inputL, float* inputR, float* outputL, float* outputR, long numsamples, const glide* perFrame);
 
+    /** processblocks in the build of every instruction set. */
+    void runblocks (float* inputL, float* inputR, float* outputL, float* outputR, long numsamples, const glide* perFrame) noexcept;
+
     /** Fills `block` for `frames` (1 .. inputblock::frames) frames of input; with `perFrame`
         (already at these frames), each frame takes its own rate and cross mix. */
     void runinput (const float* inputL, const float* inputR, long frames, const glide* perFrame) noexcept;

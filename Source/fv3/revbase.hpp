@@ -1,6 +1,7 @@
 #pragma once
 
 #include "delay.hpp"
+#include "instructionset.hpp"
 
 namespace fv3
 {
@@ -75,6 +76,15 @@ public:
     virtual void setMuteOnChange (bool on) { muteOnChange = on; }
     virtual bool getMuteOnChange() { return muteOnChange; }
 
+    /** Runs the hot loops built for `set` where this CPU can run them, else the baseline
+        build; returns the set used. The output bits are the same either way. */
+    instructionset setinstructionset (instructionset set) noexcept
+    {
+        instructions = canrun (set) ? set : instructionset::baseline;
+        return instructions;
+    }
+    instructionset getinstructionset() const noexcept { return instructions; }
+
     /** Writes the rate and the levels to stderr. */
     virtual void printconfig();
 
@@ -115,6 +125,7 @@ protected:
     bool primeMode = true;
     bool muteOnChange = false;
     unsigned int reverbType = 0;
+    instructionset instructions = defaultinstructionset();
 };
 
 } // namespace fv3

@@ -1,11 +1,13 @@
 // Kernels restructured for speed, against their plain one-frame-at-a-time forms: on random
-// inputs, settings and block lengths both must give the same output bits.
+// inputs, settings and block lengths both must give the same output bits, in every build of the
+// hot loops this CPU can run.
 #include "engine_test_support.hpp"
 
 #include <fv3/delay.hpp>
 #include <fv3/delayline.hpp>
 #include <fv3/earlyref.hpp>
 #include <fv3/filters.hpp>
+#include <fv3/instructionset.hpp>
 #include <fv3/progenitor2.hpp>
 
 #include <gtest/gtest.h>
@@ -15,7 +17,9 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <limits>
 #include <random>
 #include <vector>
@@ -207,6 +211,28 @@ void ineachfpumode (Body&& body)
 #endif
 }
 
+/** Runs body (set) for each build of the hot loops this CPU can run; says which it cannot. */
+template <typename Body>
+void ineachinstructionset (Body&& body)
+{
+    for (const auto& [set, name] : {std::pair {fv3::instructionset::baseline, "baseline"}, std::pair {fv3::instructionset::avx2, "avx2"}})
+    {
+        if (! fv3::canrun (set))
+        {
+            std::cout << "this CPU cannot run the " << name << " build: not compared\n";
+            continue;
+        }
+        SCOPED_TRACE (name);
+        body (set);
+    }
+}
+
+template <typename Body>
+void ineachfpumodeandinstructionset (Body&& body)
+{
+    ineachfpumode ([&] (const char* mode) { ineachinstructionset ([&] (fv3::instructionset set) { body (mode, set); }); });
+}
+
 /** Calls run (start, n) over frames 0 .. length - 1 in blocks of 1 to 300 frames, many shorter
     and many longer than the fast forms' own blocks. */
 template <typename Run>
@@ -286,42 +312,47 @@ TEST (KernelTwins, EarlyReflectionsMatchTheirPlainForm)
         {48000.0f, 0.5f, -1, 3.0f, false},  {1234.5678f, 1.0f, -1, 0.0f, true},
     };
 
-    std::mt19937 engine (7);
-    for (const auto& c : cases)
+    ineachinstructionset ([&] (fv3::instructionset set)
     {
-        SCOPED_TRACE (testing::Message() << c.rate << " Hz, factor " << c.factor << ", preset " << c.preset);
-        fv3::earlyref_f fast;
-        plainearlyref plain;
-
-        for (fv3::earlyref_f* er : {&fast, static_cast<fv3::earlyref_f*> (&plain)})
+        std::mt19937 engine (7);
+        for (const auto& c : cases)
         {
-            er->setPresetNumber (std::max (0L, c.preset));
-            er->setSampleRate (c.rate);
-            er->setRSFactor (c.factor);
-            er->setPreDelay (c.preDelayMs);
-        }
+            SCOPED_TRACE (testing::Message() << c.rate << " Hz, factor " << c.factor << ", preset " << c.preset);
+            fv3::earlyref_f fast;
+            plainearlyref plain;
+            fast.setinstructionset (set);
+            plain.setinstructionset (fv3::instructionset::baseline);
 
-        if (c.preset < 0)
-        {
-            const auto count = std::uniform_int_distribution<long> (1, 90) (engine);
-            const randomtable left (engine, count, 0.2f), right (engine, count + 3, 0.15f);
             for (fv3::earlyref_f* er : {&fast, static_cast<fv3::earlyref_f*> (&plain)})
-                er->loadReflection (left.delays.data(), left.gains.data(), right.delays.data(), right.gains.data(),
-                                    count, count + 3);
+            {
+                er->setPresetNumber (std::max (0L, c.preset));
+                er->setSampleRate (c.rate);
+                er->setRSFactor (c.factor);
+                er->setPreDelay (c.preDelayMs);
+            }
+
+            if (c.preset < 0)
+            {
+                const auto count = std::uniform_int_distribution<long> (1, 90) (engine);
+                const randomtable left (engine, count, 0.2f), right (engine, count + 3, 0.15f);
+                for (fv3::earlyref_f* er : {&fast, static_cast<fv3::earlyref_f*> (&plain)})
+                    er->loadReflection (left.delays.data(), left.gains.data(), right.delays.data(), right.gains.data(),
+                                        count, count + 3);
+            }
+
+            const auto length = static_cast<std::size_t> (c.rate / 2.0f) + 1000;
+            const auto inL = fv3test::noise (length, 11), inR = fv3test::noise (length, 12);
+            stereorun fastRun {inL, inR}, plainRun {inL, inR};
+
+            inrandomblocks (length, engine, [&] (std::size_t start, long n)
+            {
+                fastRun.block (start, n, c.inPlace, [&] (float* l, float* r, float* outL, float* outR) { fast.processreplace (l, r, outL, outR, n); });
+                plainRun.block (start, n, c.inPlace, [&] (float* l, float* r, float* outL, float* outR) { plain.processreplace (l, r, outL, outR, n); });
+            });
+
+            expectsameoutput (fastRun, plainRun);
         }
-
-        const auto length = static_cast<std::size_t> (c.rate / 2.0f) + 1000;
-        const auto inL = fv3test::noise (length, 11), inR = fv3test::noise (length, 12);
-        stereorun fastRun {inL, inR}, plainRun {inL, inR};
-
-        inrandomblocks (length, engine, [&] (std::size_t start, long n)
-        {
-            fastRun.block (start, n, c.inPlace, [&] (float* l, float* r, float* outL, float* outR) { fast.processreplace (l, r, outL, outR, n); });
-            plainRun.block (start, n, c.inPlace, [&] (float* l, float* r, float* outL, float* outR) { plain.processreplace (l, r, outL, outR, n); });
-        });
-
-        expectsameoutput (fastRun, plainRun);
-    }
+    });
 }
 
 TEST (KernelTwins, EarlyReflectionsMatchTheirPlainFormThroughValuesFlushChanges)
@@ -335,11 +366,13 @@ TEST (KernelTwins, EarlyReflectionsMatchTheirPlainFormThroughValuesFlushChanges)
     for (std::size_t i = 15000; i < 15400; ++i)
         (i % 2 == 0 ? inL : inR)[i] = std::numeric_limits<float>::denorm_min() * static_cast<float> (i);
 
-    ineachfpumode ([&] (const char* mode)
+    ineachfpumodeandinstructionset ([&] (const char* mode, fv3::instructionset set)
     {
         SCOPED_TRACE (mode);
         fv3::earlyref_f fast;
         plainearlyref plain;
+        fast.setinstructionset (set);
+        plain.setinstructionset (fv3::instructionset::baseline);
         for (fv3::earlyref_f* er : {&fast, static_cast<fv3::earlyref_f*> (&plain)})
         {
             er->setSampleRate (48000.0f);
@@ -412,75 +445,80 @@ TEST (KernelTwins, LateReverbMatchesItsPlainForm)
         {1234.5678f, 0.25f, 0.74f, 0.8f, 0.5f, 0.02f, false},
     };
 
-    std::mt19937 engine (9);
-    for (const auto& c : cases)
+    ineachinstructionset ([&] (fv3::instructionset set)
     {
-        SCOPED_TRACE (testing::Message() << c.rate << " Hz, factor " << c.factor);
-        fv3::progenitor2_f fast;
-        plainprogenitor2 plain;
-
-        for (fv3::progenitor2_f* reverb : {&fast, static_cast<fv3::progenitor2_f*> (&plain)})
+        std::mt19937 engine (9);
+        for (const auto& c : cases)
         {
-            reverb->setSampleRate (c.rate);
-            reverb->setRSFactor (c.factor);
-            reverb->setidiffusion1 (c.diffusion);
-            reverb->setcrossdiffusion (c.diffusion);
-            reverb->setdelaymoddepth (c.modDepth);
-            reverb->setdelaymodrate (c.modRate);
-            reverb->setnoisemodmix (c.noiseAmount);
-            reverb->setnoisefeedbackdepth (1.618f * c.noiseAmount);
-            reverb->setdecaytime (2.0f);
-            reverb->mute();
-        }
+            SCOPED_TRACE (testing::Message() << c.rate << " Hz, factor " << c.factor);
+            fv3::progenitor2_f fast;
+            plainprogenitor2 plain;
+            fast.setinstructionset (set);
+            plain.setinstructionset (fv3::instructionset::baseline);
 
-        const auto length = static_cast<std::size_t> (c.rate / 4.0f) + 777;
-        auto inL = fv3test::noise (length, 21), inR = fv3test::noise (length, 22);
-
-        // the second half glides the modulation rate and the cross mix, a new value each frame
-        // (the plain form takes them one call per frame), with stretches of the same value
-        std::vector<float> rates (length), crossMixes (length);
-        float rate = c.modRate, crossMix = 0.4f;
-        for (std::size_t i = 0; i < length; ++i)
-        {
-            if (i % 500 < 400)
+            for (fv3::progenitor2_f* reverb : {&fast, static_cast<fv3::progenitor2_f*> (&plain)})
             {
-                rate = std::clamp (rate + std::uniform_real_distribution<float> (-0.01f, 0.01f) (engine), 0.05f, 5.0f);
-                crossMix = std::clamp (crossMix + std::uniform_real_distribution<float> (-0.002f, 0.002f) (engine), 0.0f, 1.0f);
+                reverb->setSampleRate (c.rate);
+                reverb->setRSFactor (c.factor);
+                reverb->setidiffusion1 (c.diffusion);
+                reverb->setcrossdiffusion (c.diffusion);
+                reverb->setdelaymoddepth (c.modDepth);
+                reverb->setdelaymodrate (c.modRate);
+                reverb->setnoisemodmix (c.noiseAmount);
+                reverb->setnoisefeedbackdepth (1.618f * c.noiseAmount);
+                reverb->setdecaytime (2.0f);
+                reverb->mute();
             }
-            rates[i] = rate;
-            crossMixes[i] = crossMix;
-        }
-        inL[length / 3] = std::numeric_limits<float>::quiet_NaN(); // read as silence by both
-        stereorun fastRun {inL, inR}, plainRun {inL, inR};
 
-        inrandomblocks (length, engine, [&] (std::size_t start, long n)
-        {
-            const bool gliding = start >= length / 2;
-            fastRun.block (start, n, c.inPlace, [&] (float* l, float* r, float* outL, float* outR)
+            const auto length = static_cast<std::size_t> (c.rate / 4.0f) + 777;
+            auto inL = fv3test::noise (length, 21), inR = fv3test::noise (length, 22);
+
+            // the second half glides the modulation rate and the cross mix, a new value each frame
+            // (the plain form takes them one call per frame), with stretches of the same value
+            std::vector<float> rates (length), crossMixes (length);
+            float rate = c.modRate, crossMix = 0.4f;
+            for (std::size_t i = 0; i < length; ++i)
             {
-                if (gliding)
-                    fast.processreplace (l, r, outL, outR, n, {rates.data() + start, crossMixes.data() + start});
-                else
-                    fast.processreplace (l, r, outL, outR, n);
-            });
-            plainRun.block (start, n, c.inPlace, [&] (float* l, float* r, float* outL, float* outR)
-            {
-                for (long i = 0; i < n && gliding; ++i)
+                if (i % 500 < 400)
                 {
-                    plain.setdelaymodrate (rates[start + (std::size_t) i]);
-                    plain.setcrossmix (crossMixes[start + (std::size_t) i]);
-                    plain.processreplace (l + i, r + i, outL + i, outR + i, 1);
+                    rate = std::clamp (rate + std::uniform_real_distribution<float> (-0.01f, 0.01f) (engine), 0.05f, 5.0f);
+                    crossMix = std::clamp (crossMix + std::uniform_real_distribution<float> (-0.002f, 0.002f) (engine), 0.0f, 1.0f);
                 }
-                if (! gliding)
-                    plain.processreplace (l, r, outL, outR, n);
+                rates[i] = rate;
+                crossMixes[i] = crossMix;
+            }
+            inL[length / 3] = std::numeric_limits<float>::quiet_NaN(); // read as silence by both
+            stereorun fastRun {inL, inR}, plainRun {inL, inR};
+
+            inrandomblocks (length, engine, [&] (std::size_t start, long n)
+            {
+                const bool gliding = start >= length / 2;
+                fastRun.block (start, n, c.inPlace, [&] (float* l, float* r, float* outL, float* outR)
+                {
+                    if (gliding)
+                        fast.processreplace (l, r, outL, outR, n, {rates.data() + start, crossMixes.data() + start});
+                    else
+                        fast.processreplace (l, r, outL, outR, n);
+                });
+                plainRun.block (start, n, c.inPlace, [&] (float* l, float* r, float* outL, float* outR)
+                {
+                    for (long i = 0; i < n && gliding; ++i)
+                    {
+                        plain.setdelaymodrate (rates[start + (std::size_t) i]);
+                        plain.setcrossmix (crossMixes[start + (std::size_t) i]);
+                        plain.processreplace (l + i, r + i, outL + i, outR + i, 1);
+                    }
+                    if (! gliding)
+                        plain.processreplace (l, r, outL, outR, n);
+                });
             });
-        });
 
-        expectsameoutput (fastRun, plainRun);
+            expectsameoutput (fastRun, plainRun);
 
-        for (int k = 0; k < fv3::progenitor2_f::inputStages; ++k)
-            EXPECT_EQ (fast.getinputallpassl (k).getfeedback(), plain.getinputallpassl (k).getfeedback());
-    }
+            for (int k = 0; k < fv3::progenitor2_f::inputStages; ++k)
+                EXPECT_EQ (fast.getinputallpassl (k).getfeedback(), plain.getinputallpassl (k).getfeedback());
+        }
+    });
 }
 
 TEST (KernelTwins, ModulatedAllpassBlocksMatchOneFrameAtATime)
