@@ -2,6 +2,8 @@
 
 #include "SoftClipTanh.h"
 
+#include <fv3/instructionset.hpp>
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <memory>
@@ -88,6 +90,13 @@ private:
     void processPiece (juce::dsp::AudioBlock<SampleType>& piece)
     {
         auto up = oversampling->processSamplesUp (piece);
+        fv3::runbuiltfor (fv3::defaultinstructionset(), [&] { saturateOversampled (up); });
+        oversampling->processSamplesDown (piece);
+    }
+
+    /** The curve over the oversampled piece. */
+    void saturateOversampled (juce::dsp::AudioBlock<SampleType>& up)
+    {
         const auto numSamples = up.getNumSamples();
 
         // The drive advances once per sample frame at the host's rate (every second oversampled
@@ -108,7 +117,6 @@ private:
             for (size_t i = 0; i < numSamples; ++i)
                 samples[i] = saturate (samples[i], driveAt[i]);
         }
-        oversampling->processSamplesDown (piece);
     }
 
     std::unique_ptr<juce::dsp::Oversampling<SampleType>> oversampling;

@@ -44,8 +44,9 @@ FV3_AVX2_FUNCTION void runbuiltforavx2 (Work&& work)
 }
 #endif
 
-/** work() in the build for `set` (one that canrun). Give it a lambda: its type is local to the
-    caller's file, so no other file's instantiation can stand in for this one. */
+/** work() in the build for `set` (one that canrun). Only the AVX2 entry is built for AVX2: what
+    it calls is inlined into it and built for AVX2 there, while any copy compiled on its own keeps
+    the baseline build, so no AVX2 code can run where the baseline was chosen. */
 template <typename Work>
 void runbuiltfor (instructionset set, Work&& work)
 {
