@@ -69,6 +69,7 @@ private:
 
     /** processreplace in the build of every instruction set. */
     void runblocks (const float* inputL, const float* inputR, float* outputL, float* outputR, long numsamples) noexcept;
+
     void sumtaps (const tapline_f& line, const float* gains, const long* offsets, long count, float* sums, long frames) noexcept;
 
     /** The output filters over a block's frames (at most a tap line's block): from the block's
