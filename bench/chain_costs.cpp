@@ -12,8 +12,7 @@
 #include "PluginProcessor.h"
 #include "QuellarRoomDSP.h"
 #include "SignalChain.h"
-
-#include <fv3/instructionset.hpp>
+#include "fv3/instructionset.hpp"
 
 #include <juce_events/juce_events.h>
 

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "SoftClipTanh.h"
-
-#include <fv3/instructionset.hpp>
+#include "fv3/instructionset.hpp"
 
 #include <juce_dsp/juce_dsp.h>
 
