@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <thread>
 
@@ -141,8 +142,18 @@ private:
     {
         juce::AudioBuffer<float> block (buffer->getArrayOfWritePointers(), 2, numSamples);
         fill (block, kind);
+        const juce::AudioBuffer<float> input (block);
         juce::MidiBuffer midi;
         plugin->processBlock (block, midi);
+
+        // The host's bypass passes the block through as it came, whatever it holds.
+        if (const auto* bypass = plugin->getBypassParameter(); bypass != nullptr && bypass->getValue() >= 0.5f)
+        {
+            for (int channel = 0; channel < 2; ++channel)
+                if (std::memcmp (block.getReadPointer (channel), input.getReadPointer (channel), sizeof (float) * (size_t) numSamples) != 0)
+                    fail ("a bypassed block does not come out as it went in");
+            return;
+        }
 
         static const auto bound = quellar::loudestPossibleOutput();
         for (int channel = 0; channel < 2; ++channel)
