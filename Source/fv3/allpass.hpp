@@ -386,8 +386,8 @@ private:
                 const float* const at2 = base[2] + (reads (2) ? offsetBehind : offsetAhead);
                 const float* const at3 = base[3] + (reads (3) ? offsetBehind : offsetAhead);
 
-                const lanes::floats now {at0[0], at1[0], at2[0], at3[0]};
-                const lanes::floats before {at0[-1], at1[-1], at2[-1], at3[-1]};
+                lanes::floats now, before;
+                lanes::splitpairs (at0 - 1, at1 - 1, at2 - 1, at3 - 1, before, now);
                 lanes::floats next = interpolate (mu, now, state[g], before);
 
                 if constexpr (flushed)

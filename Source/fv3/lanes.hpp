@@ -51,6 +51,22 @@ inline void transpose (floats (&rows)[width]) noexcept
     rows[3] = __builtin_shufflevector (high01, high23, 2, 3, 6, 7);
 }
 
+/** From four pairs of neighbouring floats, the first of each pair into `firsts` and the second
+    into `seconds`: each pair comes in one 8-byte load. */
+inline void splitpairs (const float* a, const float* b, const float* c, const float* d, floats& firsts, floats& seconds) noexcept
+{
+    using twodoubles = double __attribute__ ((vector_size (16)));
+    double pa, pb, pc, pd;
+    std::memcpy (&pa, a, sizeof pa);
+    std::memcpy (&pb, b, sizeof pb);
+    std::memcpy (&pc, c, sizeof pc);
+    std::memcpy (&pd, d, sizeof pd);
+    const auto ab = reinterpret_cast<floats> (twodoubles {pa, pb});
+    const auto cd = reinterpret_cast<floats> (twodoubles {pc, pd});
+    firsts = __builtin_shufflevector (ab, cd, 0, 2, 4, 6);
+    seconds = __builtin_shufflevector (ab, cd, 1, 3, 5, 7);
+}
+
 /** Whether every lane of a mask is set. */
 inline bool all (ints mask) noexcept { return (mask[0] & mask[1] & mask[2] & mask[3]) != 0; }
 
