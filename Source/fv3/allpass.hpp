@@ -229,7 +229,6 @@ public:
                    afterWrite);
     }
 
-private:
     static constexpr long maxpass = 128;
 
     /** The most frames one pass of these all-passes takes with every read in reach. */
@@ -241,6 +240,24 @@ private:
             reach = std::min (reach, allpass->blockreach());
         return reach;
     }
+
+    /** One pass of processlanes in two halves, for all-passes whose reads may go ahead of their
+        writes (nothing written in between reaches their buffers): readahead gives the delayed
+        samples of the next `frames` frames (at most passreach (allpasses)) into delayed[k], then
+        all-pass k takes them with writeahead, as that pass would. */
+    template <unsigned behindLanes, std::size_t count>
+    static void readahead (allpassm_f* const (&allpasses)[count], const modulatedread* ahead, const modulatedread* behind,
+                           float (&delayed)[count][maxpass], long frames) noexcept
+    {
+        readlanes<behindLanes> (allpasses, ahead, behind, delayed, frames);
+    }
+
+    void writeahead (float* signal, const float* feedbacks, const float* delayed, long count) noexcept
+    {
+        writepass (signal, feedbacks, delayed, count);
+    }
+
+private:
 
     /** The passes of processgroup and processlanes, `reach` frames at most: read (delayed, start,
         n) gives the delayed samples of frames start .. start + n - 1, which the all-passes then

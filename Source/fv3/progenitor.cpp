@@ -468,6 +468,17 @@ void progenitor_f::runtankblock (const float* inL, const float* inR, const float
         b.behindInReach = tankL.modAP1.staysinreach (b.behind, count);
     }
 
+    // The modulated all-passes' first pass reads nothing the halves write before it, so the
+    // four interpolators run it side by side here, rather than each half's two after the other
+    // half: their recursions then wait once a frame instead of twice.
+    b.readAhead = 0;
+    if (b.sharedDepth && b.aheadInReach && b.behindInReach)
+    {
+        allpassm_f* const allpasses[] {&tankR.modAP1, &tankR.modAP2, &tankL.modAP1, &tankL.modAP2};
+        b.readAhead = std::min (count, allpassm_f::passreach (allpasses));
+        allpassm_f::readahead<0b1001> (allpasses, b.ahead, b.behind, b.delayedAhead, b.readAhead);
+    }
+
     // The right half takes the block first, fed by what the left half's last delay gives before
     // the left half writes it; the left half is then fed by what the right half's last delay
     // gave. Every element takes the whole block before the next and sees its samples in order.
@@ -544,10 +555,26 @@ void progenitor_f::runtankhalf (tankhalf& half, int side, const float* input, co
                 half.delay1.processblock (x + start, frames);
         };
 
+        // the frames read ahead (see runtankblock) first
+        const long ready = b.readAhead;
+        const float* const delayed1 = b.delayedAhead[side == 0 ? 2 : 0];
+        const float* const delayed2 = b.delayedAhead[side == 0 ? 3 : 1];
+        half.modAP1.writeahead (x, b.feedbacks1, delayed1, ready);
+        afterWrite (0, 0, ready);
+        half.modAP2.writeahead (x, b.feedbacks2, delayed2, ready);
+
+        float* const rest = x + ready;
+        const long restCount = count - ready;
+        const float* const feedbacks1 = b.feedbacks1 + ready;
+        const float* const feedbacks2 = b.feedbacks2 + ready;
+        const auto restAfterWrite = [&] (std::size_t k, long start, long frames) { afterWrite (k, ready + start, frames); };
+
         if (side == 0)
-            allpassm_f::processlanes<0b10> ({&half.modAP1, &half.modAP2}, {x, x}, {b.feedbacks1, b.feedbacks2}, b.ahead, b.behind, count, afterWrite);
+            allpassm_f::processlanes<0b10> ({&half.modAP1, &half.modAP2}, {rest, rest}, {feedbacks1, feedbacks2}, b.ahead + ready,
+                                            b.behind + ready, restCount, restAfterWrite);
         else
-            allpassm_f::processlanes<0b01> ({&half.modAP1, &half.modAP2}, {x, x}, {b.feedbacks1, b.feedbacks2}, b.ahead, b.behind, count, afterWrite);
+            allpassm_f::processlanes<0b01> ({&half.modAP1, &half.modAP2}, {rest, rest}, {feedbacks1, feedbacks2}, b.ahead + ready,
+                                            b.behind + ready, restCount, restAfterWrite);
     }
     else
     {

@@ -218,6 +218,8 @@ private:
         allpassm_f::modulatedread ahead[frames], behind[frames], ownReads1[frames], ownReads2[frames];
         bool sharedDepth;
         bool aheadInReach, behindInReach; // with a shared depth
+        long readAhead; // frames of the modulated all-passes read ahead of the halves, right then left
+        float delayedAhead[4][allpassm_f::maxpass];
         allpass3_f::linearread nestedReads[frames];
     };
 
