@@ -44,7 +44,7 @@ public:
         for (int i = 0; i < numSamples; ++i)
         {
             // Settled, the rest of the block needs no new design.
-            if (! gainDb.isSmoothing() && gainDb.getTargetValue() == lastGainDb)
+            if (isSettled())
             {
                 filters.process (samples, numChannels, i, numSamples);
                 return;
@@ -63,6 +63,13 @@ public:
 
     SampleType getCurrentBoostDb() const noexcept { return gainDb.getCurrentValue(); }
     bool isGliding() const noexcept { return gainDb.isSmoothing(); }
+
+    /** At its boost, with nothing left to glide: a whole block then takes one design. */
+    bool isSettled() const noexcept { return ! gainDb.isSmoothing() && gainDb.getTargetValue() == lastGainDb; }
+
+    /** The filters, for a caller's own loop over frames while settled (see ChannelIIR::Pair). */
+    const ChannelIIR<SampleType, 2>& getFilters() const noexcept { return filters; }
+    ChannelIIR<SampleType, 2>& getFilters() noexcept { return filters; }
 
 private:
     void design (SampleType boostDb)

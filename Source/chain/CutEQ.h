@@ -80,11 +80,16 @@ public:
     SampleType getCurrentCutoff() const noexcept { return frequency.getCurrentValue(); }
     bool isGliding() const noexcept { return frequency.isSmoothing(); }
 
+    /** At its cut-off, with nothing left to glide: a whole block then takes one design. */
+    bool isSettled() const noexcept { return ! frequency.isSmoothing() && frequency.getTargetValue() == lastFrequency; }
+
+    /** The filters, for a caller's own loop over frames while settled (see ChannelIIR::Pair). */
+    const ChannelIIR<SampleType, 2>& getFilters() const noexcept { return filters; }
+    ChannelIIR<SampleType, 2>& getFilters() noexcept { return filters; }
+
 private:
     template <typename, bool>
     friend class CutEQ;
-
-    bool isSettled() const noexcept { return ! frequency.isSmoothing() && frequency.getTargetValue() == lastFrequency; }
 
     void design (SampleType f)
     {

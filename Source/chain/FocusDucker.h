@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <cmath>
 #include <vector>
 
 /** "Focus": a feed-forward downward compressor that listens to the dry signal and lowers the
@@ -22,11 +23,47 @@ public:
     /** Ducks `wet` under the level of `dry`, sample by sample. */
     void process (const juce::AudioBuffer<float>& dry, juce::AudioBuffer<float>& wet);
 
+    /** The block's threshold and time constants from the amount last set. `process` starts with
+        this, and so must a caller that ducks a frame at a time with `nextGain`. */
+    void beginBlock();
+
+    /** The gain for frame i, from the first numChannels (at most getNumChannels()) channels of
+        `dry`; advances the detectors and the gain by that frame. */
+    float nextGain (const float* const* dry, int numChannels, int i) noexcept
+    {
+        // Linked detection: the loudest channel's envelope drives one gain for all.
+        float level = 0.0f;
+        for (int channel = 0; channel < numChannels; ++channel)
+        {
+            auto& detector = detectors[(size_t) channel];
+            const auto x = std::abs (dry[channel][i]);
+            const auto a = x > detector.envelope ? detector.attackCoeff : detector.releaseCoeff;
+            detector.envelope = a * detector.envelope + (1.0f - a) * x;
+            level = juce::jmax (level, detector.envelope);
+        }
+
+        auto target = 1.0f;
+        if (level > threshold)
+        {
+            const auto over = juce::Decibels::gainToDecibels (level) - thresholdDb;
+            const auto reduction = reductionDb (over, ratio);
+            target = reduction < 100.0f ? std::pow (10.0f, -reduction / 20.0f) : 0.0f;
+        }
+
+        gain = gainSmoothing * gain + (1.0f - gainSmoothing) * target;
+        return gain;
+    }
+
+    int getNumChannels() const noexcept { return (int) detectors.size(); }
+
     /** Gain reduction in dB for a level `overDb` above the threshold: a quadratic knee below
         6 dB of overshoot, then a straight line, both scaled by (1 - 1 / ratio). */
     static float reductionDb (float overDb, float ratio);
 
 private:
+    static constexpr float gainSmoothing = 0.995f;
+    static constexpr float ratio = 4.0f;
+
     struct ChannelDetector
     {
         float attackCoeff = 0.0f;
@@ -39,4 +76,6 @@ private:
     float strength = 0.0f;
     float recovery = 150.0f;
     float gain = 1.0f;
+    float thresholdDb = 0.0f; // this block's, from the strength
+    float threshold = 1.0f;
 };

@@ -159,10 +159,7 @@ void SignalChain::process (juce::AudioBuffer<float>& buffer)
 
     wetBuffer.applyGain (juce::Decibels::decibelsToGain (wetTrimDb));
 
-    eqLowCut.processThen (eqHighCut, wetBuffer);
-
-    focus.process (buffer, wetBuffer);
-    air.process (wetBuffer);
+    processWetStages (buffer);
     warmth.process (wetBuffer);
 
     // Should a state have gone non-finite all the same, every stage starts afresh and the
@@ -182,6 +179,45 @@ void SignalChain::process (juce::AudioBuffer<float>& buffer)
         for (int i = 0; i < numSamples; ++i)
             out[i] = (out[i] * (1.0f - m) + wet[i] * m) * g;
     }
+}
+
+void SignalChain::processWetStages (const juce::AudioBuffer<float>& dry)
+{
+    const bool stereo = wetBuffer.getNumChannels() == 2 && dry.getNumChannels() == 2 && focus.getNumChannels() == 2
+                        && eqLowCut.getFilters().getNumChannels() == 2 && eqHighCut.getFilters().getNumChannels() == 2
+                        && air.getFilters().getNumChannels() == 2;
+
+    if (! (stereo && eqLowCut.isSettled() && eqHighCut.isSettled() && air.isSettled()))
+    {
+        eqLowCut.processThen (eqHighCut, wetBuffer);
+        focus.process (dry, wetBuffer);
+        air.process (wetBuffer);
+        return;
+    }
+
+    // Settled and in stereo, the cuts, focus and air take each frame in turn, in one loop: their
+    // recursions then run side by side rather than one stage after another. Each sample goes
+    // through the same steps in the same order as through the stages' own process calls.
+    focus.beginBlock();
+    auto lowCut = eqLowCut.getFilters().loadPair();
+    auto highCut = eqHighCut.getFilters().loadPair();
+    auto shelf = air.getFilters().loadPair();
+    const auto* const* drySamples = dry.getArrayOfReadPointers();
+    auto* const left = wetBuffer.getWritePointer (0);
+    auto* const right = wetBuffer.getWritePointer (1);
+
+    for (int i = 0; i < wetBuffer.getNumSamples(); ++i)
+    {
+        const auto cutLeft = highCut.processLeft (lowCut.processLeft (left[i]));
+        const auto cutRight = highCut.processRight (lowCut.processRight (right[i]));
+        const auto gain = focus.nextGain (drySamples, 2, i);
+        left[i] = shelf.processLeft (cutLeft * gain);
+        right[i] = shelf.processRight (cutRight * gain);
+    }
+
+    eqLowCut.getFilters().storePair (lowCut);
+    eqHighCut.getFilters().storePair (highCut);
+    air.getFilters().storePair (shelf);
 }
 
 double SignalChain::tailSeconds (const ChainSettings& s)

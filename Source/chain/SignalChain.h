@@ -42,6 +42,8 @@ public:
 
 private:
     void resetStages();
+    /** The EQ cuts, focus (listening to `dry`) and air on the wet buffer. */
+    void processWetStages (const juce::AudioBuffer<float>& dry);
     void applySettingsToStages();
 
     ChainSettings settings;

@@ -141,6 +141,7 @@ const std::vector<GoldenCase> goldenCases {
     { "HalfWetWarmth50", 48000.0, { { "mix", 50.0f }, { "colorWarmth", 50.0f } }, {}, "95966139e135b26a", "511ee353f00fc9c8" },
     { "Warmth100Air", 48000.0, { { "colorWarmth", 100.0f }, { "colorAir", 80.0f } }, {}, "d5edeb514cecca27", "d6ec387750134433" },
     { "FocusAndGains44k", 44100.0, { { "focusStrength", 70.0f }, { "focusRecovery", 300.0f }, { "inputGain", 6.0f }, { "outputGain", -3.0f } }, {}, "3d45f079d44f85e6", "4e19c3de8d4d8961" },
+    { "FocusCutsAndAir", 48000.0, { { "focusStrength", 80.0f }, { "eqLoCut", 250.0f }, { "eqHiCut", 6000.0f }, { "colorAir", 90.0f } }, {}, "0001be6360b2b4d3", "0001be6360b2b4d3" },
     { "DarkChamberL96k", 96000.0, {}, { { 0, Event::loadRoom, nullptr, 14.0f } }, "f8b18858af88a49d", "f8b18858af88a49d" },
     { "VocalRoomSWide", 48000.0, { { "width", 30.0f } }, { { 0, Event::loadRoom, nullptr, 18.0f } }, "1fc80cdd7590ece0", "1fc80cdd7590ece0" },
     { "DenseRoomLDeepModulation", 44100.0, { { "modDepth", 100.0f }, { "modRate", 3.0f } }, { { 0, Event::loadRoom, nullptr, 17.0f } }, "c5757ca4a8362032", "c5757ca4a8362032" },
