@@ -229,6 +229,7 @@ public:
                    afterWrite);
     }
 
+    /** The most frames one pass takes. */
     static constexpr long maxpass = 128;
 
     /** The most frames one pass of these all-passes takes with every read in reach. */
@@ -258,7 +259,6 @@ public:
     }
 
 private:
-
     /** The passes of processgroup and processlanes, `reach` frames at most: read (delayed, start,
         n) gives the delayed samples of frames start .. start + n - 1, which the all-passes then
         write in turn, afterWrite (k, start, n) following all-pass k. */
