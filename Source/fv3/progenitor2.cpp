@@ -240,6 +240,11 @@ void progenitor2_f::runinput (const float* inputL, const float* inputR, long fra
     auto oscillator = delayModOscillator;
     auto smoother = delayModSmoother;
 
+    // The noise in a loop of its own: its table builder is a call, across which the filters'
+    // states would have to leave the registers. b.n holds it until the offsets replace it.
+    for (long j = 0; j < frames; ++j)
+        b.n[j] = noise.process();
+
     for (long j = 0; j < frames; ++j)
     {
         // the oscillator is designed again only for a new rate, as one call per frame would
@@ -257,7 +262,7 @@ void progenitor2_f::runinput (const float* inputL, const float* inputR, long fra
         b.diffusedL[j] = dcL.process (b.dryL[j]);
         b.diffusedR[j] = dcR.process (b.dryR[j]);
 
-        const float r = noise.process();
+        const float r = b.n[j];
         const float v = (std::clamp (oscillator.process(), -1.0f, 1.0f) + noiseModMix * r) * delayModDepth;
         b.o[j] = smoother.process (v);
         b.n[j] = r * noiseFeedbackDepth;
