@@ -68,7 +68,6 @@ public:
     bool isSettled() const noexcept { return ! gainDb.isSmoothing() && gainDb.getTargetValue() == lastGainDb; }
 
     /** The filters, for a caller's own loop over frames while settled (see ChannelIIR::Pair). */
-    const ChannelIIR<SampleType, 2>& getFilters() const noexcept { return filters; }
     ChannelIIR<SampleType, 2>& getFilters() noexcept { return filters; }
 
 private:

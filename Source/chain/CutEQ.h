@@ -84,7 +84,6 @@ public:
     bool isSettled() const noexcept { return ! frequency.isSmoothing() && frequency.getTargetValue() == lastFrequency; }
 
     /** The filters, for a caller's own loop over frames while settled (see ChannelIIR::Pair). */
-    const ChannelIIR<SampleType, 2>& getFilters() const noexcept { return filters; }
     ChannelIIR<SampleType, 2>& getFilters() noexcept { return filters; }
 
 private:
