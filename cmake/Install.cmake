@@ -1,15 +1,26 @@
-# `cmake --install` puts the VST3 bundle where Linux hosts look for per-user plug-ins
-# (on macOS: ~/Library/Audio/Plug-Ins/VST3).
-if (APPLE)
-    set (_quellar_default_vst3_dir "$ENV{HOME}/Library/Audio/Plug-Ins/VST3")
-else()
-    set (_quellar_default_vst3_dir "$ENV{HOME}/.vst3")
-endif()
-set (QUELLAR_VST3_INSTALL_DIR "${_quellar_default_vst3_dir}" CACHE PATH "Folder the VST3 bundle is installed into")
+# `cmake --install` puts each plug-in format where Linux hosts look for per-user plug-ins
+# (on macOS: ~/Library/Audio/Plug-Ins/<format>).
+function (quellar_install_folder variable format linux_folder)
+    if (APPLE)
+        set (default_folder "$ENV{HOME}/Library/Audio/Plug-Ins/${format}")
+    else()
+        set (default_folder "$ENV{HOME}/${linux_folder}")
+    endif()
+    set (${variable} "${default_folder}" CACHE PATH "Folder the ${format} plug-in is installed into")
+endfunction()
 
-install (DIRECTORY "${QUELLAR_VST3_BUNDLE}"
-         DESTINATION "${QUELLAR_VST3_INSTALL_DIR}"
-         USE_SOURCE_PERMISSIONS)
+quellar_install_folder (QUELLAR_VST3_INSTALL_DIR VST3 .vst3)
+install (DIRECTORY "${QUELLAR_VST3_BUNDLE}" DESTINATION "${QUELLAR_VST3_INSTALL_DIR}" USE_SOURCE_PERMISSIONS)
+
+if (TARGET QuellarRoom_LV2)
+    quellar_install_folder (QUELLAR_LV2_INSTALL_DIR LV2 .lv2)
+    install (DIRECTORY "${QUELLAR_LV2_BUNDLE}" DESTINATION "${QUELLAR_LV2_INSTALL_DIR}" USE_SOURCE_PERMISSIONS)
+endif()
+
+if (TARGET QuellarRoom_CLAP)
+    quellar_install_folder (QUELLAR_CLAP_INSTALL_DIR CLAP .clap)
+    install (PROGRAMS "${QUELLAR_CLAP_FILE}" DESTINATION "${QUELLAR_CLAP_INSTALL_DIR}")
+endif()
 
 # The Standalone app (as `quellar-room`) and the `quellar-render` tool go where per-user commands live.
 set (QUELLAR_BIN_INSTALL_DIR "$ENV{HOME}/.local/bin" CACHE PATH "Folder the Standalone app and quellar-render are installed into")

@@ -32,6 +32,8 @@ public:
         under the state lock, no earlier request is carried out after it. */
     void cancel() noexcept { pending.store (none, std::memory_order_release); }
 
+    bool isPending() const noexcept { return pending.load (std::memory_order_acquire) != none; }
+
     /** Message thread: carries out a pending request now. */
     void loadPending()
     {

@@ -53,6 +53,9 @@ public:
     /** Writes factory room `index` into its parameters; an index outside the table changes nothing. */
     void loadPreset (int index);
 
+    /** True while a room chosen by the host waits for the message thread to load it. */
+    bool isRoomLoadPending() const noexcept { return deferredPresetLoad.isPending(); }
+
     juce::AudioProcessorValueTreeState parameters;
 
 private:

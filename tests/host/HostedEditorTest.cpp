@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include <unistd.h>
@@ -160,10 +161,10 @@ TEST_F (HostedEditorTest, ScreenshotsOfBothPages)
 
         const auto file = folder.getChildFile (name);
         juce::Image image;
-        for (int attempt = 0; attempt < 50; ++attempt)
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+        while (std::chrono::steady_clock::now() < giveUp)
         {
-            for (int i = 0; i < 10; ++i)
-                pumpPendingMessages();
+            pumpPendingMessages();
 
             ASSERT_TRUE (grabScreen (editor->getScreenBounds(), file)) << file.getFullPathName();
             image = juce::ImageFileFormat::loadFrom (file);

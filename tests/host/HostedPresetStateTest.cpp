@@ -1,5 +1,7 @@
 // Rooms and saved state through the built bundle, as a DAW drives them.
 #include "HostedPlugin.h"
+#include "MessageLoop.h"
+#include "RoomPresets.h"
 
 #include <gtest/gtest.h>
 
@@ -23,8 +25,6 @@ constexpr Range eqHiCut { 16, "HiCut", 1000.0f, 20000.0f };
 constexpr Range lateLvl { 20, "Late Lvl", 0.0f, 1.0f };
 constexpr Range mix { 24, "MIX", 0.0f, 100.0f };
 
-void runMessageLoop (int milliseconds = 200) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
-
 class HostedPresetStateTest : public testing::Test
 {
 protected:
@@ -32,7 +32,7 @@ protected:
     {
         plugin = loadHostedPlugin();
         ASSERT_NE (plugin, nullptr);
-        runMessageLoop (50);
+        pumpPendingMessages();
     }
 
     juce::AudioProcessorParameter& parameter (const Range& range)
@@ -49,10 +49,14 @@ protected:
         parameter (range).setValueNotifyingHost ((value - range.minimum) / (range.maximum - range.minimum));
     }
 
-    void chooseRoom (int index)
+    /** Chooses a room as a host does, then runs the message loop until the plug-in has loaded
+        it (its decay shows the room's). */
+    bool chooseRoom (int index)
     {
         auto& room = *plugin->getParameters()[0];
         room.setValueNotifyingHost ((float) index / 20.0f);
+        const auto roomDecay = quellar::RoomPresets[(size_t) index].decay;
+        return pumpMessagesUntil ([&] { return std::abs (plain (decay) - roomDecay) < 1.0e-3f; });
     }
 
     std::vector<float> allValues()
@@ -70,8 +74,7 @@ protected:
 TEST_F (HostedPresetStateTest, TheHostSeesTheRowOfARoomItChose)
 {
     setPlain (mix, 35.0f);
-    chooseRoom (6); // "Dark Room S"
-    runMessageLoop();
+    ASSERT_TRUE (chooseRoom (6)); // "Dark Room S"
 
     EXPECT_EQ (plugin->getParameters()[0]->getCurrentValueAsText(), "Dark Room S");
     EXPECT_NEAR (plain (decay), 0.9f, 1.0e-3f);
@@ -85,8 +88,7 @@ TEST_F (HostedPresetStateTest, TheHostSeesTheRowOfARoomItChose)
 
 TEST_F (HostedPresetStateTest, ASavedStateComesBackExactlyInAnotherInstance)
 {
-    chooseRoom (14);
-    runMessageLoop();
+    ASSERT_TRUE (chooseRoom (14));
     setPlain (decay, 3.3f);
     setPlain (roomSize, 12.0f);
     setPlain (mix, 61.0f);
@@ -97,9 +99,11 @@ TEST_F (HostedPresetStateTest, ASavedStateComesBackExactlyInAnotherInstance)
 
     auto other = loadHostedPlugin();
     ASSERT_NE (other, nullptr);
-    runMessageLoop (50);
+    pumpPendingMessages();
     other->setStateInformation (state.getData(), (int) state.getSize());
-    runMessageLoop();
+    // Nothing may change after the restore: the state is whole as it stands, and stays so once
+    // every message it caused has run.
+    pumpPendingMessages();
 
     for (int i = 0; i < 27; ++i)
         EXPECT_NEAR (other->getParameters()[i]->getValue(), expected[(size_t) i], 1.0e-6f) << other->getParameters()[i]->getName (100);

@@ -89,7 +89,7 @@ TEST (Concurrency, ProcessingStaysFiniteWhileTheMessageThreadChangesEverything)
 
     // The last change: a restored state, which must stand as it was saved.
     processor.setStateInformation (states[1].getData(), (int) states[1].getSize());
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (60);
+    EXPECT_TRUE (loadPendingRooms (processor));
     running = false;
     audio.join();
 

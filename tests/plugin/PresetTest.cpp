@@ -65,8 +65,6 @@ void chooseRoomFromHost (QuellarRoomAudioProcessor& processor, int index)
     room->setValueNotifyingHost (room->convertTo0to1 ((float) index));
 }
 
-void runMessageLoop (int milliseconds = 80) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
-
 void expectRow (QuellarRoomAudioProcessor& processor, int index)
 {
     for (size_t column = 0; column < std::size (presetIds); ++column)
@@ -149,7 +147,7 @@ TEST (Presets, AHostsChoiceLoadsFromTheMessageLoop)
     QuellarRoomAudioProcessor processor;
     chooseRoomFromHost (processor, 6);
     EXPECT_EQ (plain (processor, "verbAlgo"), 6.0f);
-    runMessageLoop();
+    ASSERT_TRUE (loadPendingRooms (processor));
     expectRow (processor, 6);
 }
 
@@ -158,7 +156,7 @@ TEST (Presets, AChoiceOnTheAudioThreadLoadsToo)
     QuellarRoomAudioProcessor processor;
     std::thread audio ([&] { chooseRoomFromHost (processor, 12); });
     audio.join();
-    runMessageLoop();
+    ASSERT_TRUE (loadPendingRooms (processor));
     expectRow (processor, 12);
 }
 

@@ -118,7 +118,7 @@ TEST (State, ARoundTripReproducesEveryValueAcrossRooms)
 
         QuellarRoomAudioProcessor target;
         restore (target, saved (source));
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (60); // nothing may load late
+        ASSERT_TRUE (loadPendingRooms (target)); // nothing may load late
         EXPECT_EQ (plainValues (target), plainValues (source));
     }
 }
@@ -198,7 +198,7 @@ TEST (State, AStateNamingOnlyMixSetsEveryOtherParameterToItsDefault)
 {
     QuellarRoomAudioProcessor processor;
     restore (processor, wrap ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMS><PARAM id=\"mix\" value=\"40\"/></PARAMS>"));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (60);
+    ASSERT_TRUE (loadPendingRooms (processor));
 
     for (auto* p : processor.getParameters())
     {

@@ -2,21 +2,28 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
+
 namespace quellar::test
 {
-/** Runs the message loop until `done()` holds; gives up after a generous bound so that a missing
-    update fails the test's own expectation instead of hanging. */
+/** Runs the message loop until `done()` holds, for at most `deadline`: a missing update fails the
+    test's own expectation instead of hanging, and a busy machine only makes the wait longer. */
 template <typename Predicate>
-bool pumpMessagesUntil (Predicate&& done, int maxRounds = 500)
+bool pumpMessagesUntil (Predicate&& done, std::chrono::milliseconds deadline = std::chrono::seconds (20))
 {
-    for (int round = 0; round < maxRounds && ! done(); ++round)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    const auto giveUp = std::chrono::steady_clock::now() + deadline;
+    while (! done() && std::chrono::steady_clock::now() < giveUp)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
     return done();
 }
 
-/** Lets every message already posted run. */
-inline void pumpPendingMessages()
+/** Runs every message posted before this call: a marker posted now is delivered after all of them. */
+inline bool pumpPendingMessages()
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    const auto delivered = std::make_shared<std::atomic<bool>> (false);
+    juce::MessageManager::callAsync ([delivered] { delivered->store (true); });
+    return pumpMessagesUntil ([&delivered] { return delivered->load(); });
 }
 } // namespace quellar::test

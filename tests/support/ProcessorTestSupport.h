@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MessageLoop.h"
 #include "PluginProcessor.h"
 #include "SignalTestSupport.h"
 
@@ -10,6 +11,12 @@
 namespace chaintest
 {
 /** Sets a parameter's plain value the way a host or the editor does. */
+/** Runs the message loop until no room chosen by a host waits to be loaded. */
+inline bool loadPendingRooms (const QuellarRoomAudioProcessor& processor)
+{
+    return quellar::test::pumpMessagesUntil ([&processor] { return ! processor.isRoomLoadPending(); });
+}
+
 inline void setPlain (QuellarRoomAudioProcessor& processor, const char* id, float plainValue)
 {
     auto* parameter = processor.parameters.getParameter (id);
