@@ -40,7 +40,8 @@ if (NOT APPLE)
 endif()
 
 # JUCE compiled once for everything that hosts the plug-in (quellar-render, the host-level tests,
-# the page-art tool): these link this library instead of compiling the modules each.
+# the page-art tool): these link this library instead of compiling the modules each. It hosts VST3,
+# and LV2 where the LV2 is built.
 add_library (quellar_juce_host STATIC)
 target_link_libraries (quellar_juce_host
     PRIVATE
@@ -52,6 +53,7 @@ target_link_libraries (quellar_juce_host
         ${CMAKE_DL_LIBS})
 target_compile_definitions (quellar_juce_host PUBLIC
     JUCE_PLUGINHOST_VST3=1
+    JUCE_PLUGINHOST_LV2=$<IF:$<TARGET_EXISTS:QuellarRoom_LV2>,1,0>
     JUCE_STANDALONE_APPLICATION=1
     INTERFACE $<TARGET_PROPERTY:quellar_juce_host,COMPILE_DEFINITIONS>)
 target_include_directories (quellar_juce_host SYSTEM INTERFACE $<TARGET_PROPERTY:quellar_juce_host,INCLUDE_DIRECTORIES>)

@@ -27,7 +27,7 @@ replace_in (ui.ttl "ui:noUserResize ,\n\t\topts:interface ,\n" "ui:noUserResize 
 # The key JUCE's one default preset stores its program under, defined so hosts know it.
 file (APPEND "${BUNDLE}/manifest.ttl" "
 <${LV2_URI}:Program>
-\ta rdf:Property ;
+\ta <http://www.w3.org/1999/02/22-rdf-syntax-ns#Property> ;
 \trdfs:label \"Program\" ;
 \trdfs:range xsd:int .
 ")

@@ -5,13 +5,16 @@
 
 namespace quellar::test
 {
-/** The VST3 bundle under test: QUELLAR_VST3_BUNDLE from the environment, else the one in the build tree. */
-inline std::string bundlePath()
+/** A built file under test: the environment's `variable` if set (an installed copy), else the build tree's. */
+inline std::string pathUnderTest (const char* variable, const char* inBuildTree)
 {
-    if (const char* fromEnvironment = std::getenv ("QUELLAR_VST3_BUNDLE"))
+    if (const char* fromEnvironment = std::getenv (variable))
         return fromEnvironment;
-    return QUELLAR_VST3_BUNDLE_PATH;
+    return inBuildTree;
 }
+
+/** The VST3 bundle under test: QUELLAR_VST3_BUNDLE from the environment, else the one in the build tree. */
+inline std::string bundlePath() { return pathUnderTest ("QUELLAR_VST3_BUNDLE", QUELLAR_VST3_BUNDLE_PATH); }
 
 inline std::string bundleSharedObjectPath()
 {
@@ -21,4 +24,11 @@ inline std::string bundleSharedObjectPath()
     name = name.substr (0, name.size() - std::string (".vst3").size());
     return bundle + "/Contents/x86_64-linux/" + name + ".so";
 }
+
+#ifdef QUELLAR_LV2_BUNDLE_PATH
+inline std::string lv2BundlePath() { return pathUnderTest ("QUELLAR_LV2_BUNDLE", QUELLAR_LV2_BUNDLE_PATH); }
+#endif
+#ifdef QUELLAR_CLAP_FILE_PATH
+inline std::string clapFilePath() { return pathUnderTest ("QUELLAR_CLAP_FILE", QUELLAR_CLAP_FILE_PATH); }
+#endif
 } // namespace quellar::test

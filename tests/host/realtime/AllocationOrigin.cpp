@@ -1,11 +1,14 @@
-// Replaces the C library's allocation functions for this test program: every allocation made on a
-// counting thread is traced back through its call stack. Frames inside the bundle's functions of
-// our own make it ours; other frames inside the bundle make it the wrapper's; none, the host's.
+// Replaces the C library's allocation functions and pthread_mutex_lock for this test program: every
+// allocation and lock made on a counting thread is traced back through its call stack. Frames
+// inside the bundle's functions of our own make it ours; other frames inside the bundle make it
+// the wrapper's; none, the host's.
 #include "AllocationOrigin.h"
 
+#include <dlfcn.h>
 #include <elf.h>
 #include <execinfo.h>
 #include <link.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -39,6 +42,7 @@ BundleCode bundle;
 thread_local bool counting = false;
 thread_local bool tracing = false;
 thread_local int oursCount = 0, wrapperCount = 0, hostCount = 0;
+thread_local int oursLocks = 0, wrapperLocks = 0, hostLocks = 0;
 
 // Our namespaces and classes as they appear in mangled names (length-prefixed, so no word of
 // another name matches by accident).
@@ -53,26 +57,44 @@ bool isOurs (std::uintptr_t address)
     return after != bundle.ours.begin() && address < std::prev (after)->end;
 }
 
+/** Where the calling code lives: 0 ours, 1 the bundle's other code (the wrapper's), 2 the host's. */
+int originOfCaller()
+{
+    void* frames[64];
+    const auto depth = backtrace (frames, 64);
+    bool inBundle = false;
+
+    for (int i = 0; i < depth; ++i)
+    {
+        const auto address = reinterpret_cast<std::uintptr_t> (frames[i]) - 1; // inside the call
+        if (address < bundle.mapped.begin || address >= bundle.mapped.end)
+            continue;
+        inBundle = true;
+        if (isOurs (address))
+            return 0;
+    }
+    return inBundle ? 1 : 2;
+}
+
 void recordAllocation()
 {
     if (! counting || tracing)
         return;
 
     tracing = true;
-    void* frames[64];
-    const auto depth = backtrace (frames, 64);
-    bool inBundle = false, ours = false;
+    const auto origin = originOfCaller();
+    ++(origin == 0 ? oursCount : origin == 1 ? wrapperCount : hostCount);
+    tracing = false;
+}
 
-    for (int i = 0; i < depth && ! ours; ++i)
-    {
-        const auto address = reinterpret_cast<std::uintptr_t> (frames[i]) - 1; // inside the call
-        if (address < bundle.mapped.begin || address >= bundle.mapped.end)
-            continue;
-        inBundle = true;
-        ours = isOurs (address);
-    }
+void recordLock()
+{
+    if (! counting || tracing)
+        return;
 
-    ++(ours ? oursCount : inBundle ? wrapperCount : hostCount);
+    tracing = true;
+    const auto origin = originOfCaller();
+    ++(origin == 0 ? oursLocks : origin == 1 ? wrapperLocks : hostLocks);
     tracing = false;
 }
 
@@ -92,8 +114,11 @@ struct LoadedObject
 
 int findLoadedObject (dl_phdr_info* info, std::size_t, void* data)
 {
+    // The whole file name: the VST3's is the end of the LV2's ("lib" + the same name).
     auto& wanted = *static_cast<LoadedObject*> (data);
-    if (info->dlpi_name == nullptr || std::strstr (info->dlpi_name, wanted.fileName.c_str()) == nullptr)
+    const std::string loaded = info->dlpi_name == nullptr ? "" : info->dlpi_name;
+    const auto ending = "/" + wanted.fileName;
+    if (loaded.size() < ending.size() || loaded.compare (loaded.size() - ending.size(), ending.size(), ending) != 0)
         return 0;
 
     wanted.base = info->dlpi_addr;
@@ -159,6 +184,14 @@ std::string readOurFunctions (const std::string& path, std::uintptr_t base, std:
 }
 } // namespace
 
+extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
+{
+    using Lock = int (*) (pthread_mutex_t*);
+    static const auto realLock = reinterpret_cast<Lock> (dlsym (RTLD_NEXT, "pthread_mutex_lock"));
+    recordLock();
+    return realLock (mutex);
+}
+
 extern "C" void* malloc (std::size_t size)
 {
     recordAllocation();
@@ -195,12 +228,15 @@ namespace quellar::test
 CountedAllocations::CountedAllocations()
 {
     oursCount = wrapperCount = hostCount = 0;
+    oursLocks = wrapperLocks = hostLocks = 0;
     counting = true;
 }
 
 CountedAllocations::~CountedAllocations() { counting = false; }
 
 AllocationCounts CountedAllocations::counts() const { return { oursCount, wrapperCount, hostCount }; }
+
+AllocationCounts CountedAllocations::locks() const { return { oursLocks, wrapperLocks, hostLocks }; }
 
 std::string CountedAllocations::attachToBundle (const std::string& sharedObjectPath)
 {

@@ -26,8 +26,8 @@ inline std::ostream& operator<< (std::ostream& out, const AllocationCounts& c)
     return out << "ours " << c.ours << ", wrapper " << c.wrapper << ", host " << c.host;
 }
 
-/** Counts every heap allocation made on the calling thread while it lives, and tells their origin
-    from the call stack. Call `attachToBundle` once, after the bundle is loaded. */
+/** Counts every heap allocation and mutex lock made on the calling thread while it lives, and
+    tells their origin from the call stack. Call `attachToBundle` once, after the bundle is loaded. */
 class CountedAllocations
 {
 public:
@@ -35,6 +35,8 @@ public:
     ~CountedAllocations();
 
     AllocationCounts counts() const;
+    /** The mutex locks taken meanwhile, by the same origins. */
+    AllocationCounts locks() const;
 
     /** Reads which code of the loaded bundle's shared object is ours. Returns an error, or "". */
     static std::string attachToBundle (const std::string& sharedObjectPath);

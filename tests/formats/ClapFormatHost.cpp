@@ -1,0 +1,111 @@
+// The CLAP through our own host, on the CLAP C API alone.
+#include "BundlePath.h"
+#include "ClapHost.h"
+#include "FormatHost.h"
+
+#include <thread>
+
+namespace quellar::test
+{
+namespace
+{
+class ClapFormatHost final : public FormatHost
+{
+public:
+    explicit ClapFormatHost (const std::string& path) : plugin (path) { info = plugin.params(); }
+
+    std::string name() const override { return plugin.descriptor().name; }
+    std::string vendor() const override { return plugin.descriptor().vendor; }
+    std::string version() const override { return plugin.descriptor().version; }
+
+    std::vector<HostedParameter> parameters() override
+    {
+        std::vector<HostedParameter> result;
+        for (size_t i = 0; i < info.size(); ++i)
+            result.push_back ({ info[i].name, (float) normalise (i, info[i].defaultValue) });
+        return result;
+    }
+
+    float normalisedValue (int index) override
+    {
+        const auto i = (size_t) index;
+        return (float) normalise (i, plugin.paramValue (info[i].id).value_or (std::numeric_limits<double>::quiet_NaN()));
+    }
+
+    void setNormalised (int index, float value) override
+    {
+        const auto& parameter = info[(size_t) index];
+        // The host speaks the parameter's own units: the plug-in publishes its ranges.
+        ClapParamEvent event { parameter.id, parameter.minValue + (double) value * (parameter.maxValue - parameter.minValue), 0, parameter.cookie };
+        if (plugin.isProcessing())
+            pending.push_back (event);
+        else
+            plugin.flushParams ({ event });
+    }
+
+    void prepare (double rate, int maximumBlockSize) override
+    {
+        release();
+        sampleRate = rate;
+        plugin.activate (rate, 1, (uint32_t) maximumBlockSize);
+        plugin.startProcessing();
+        input = juce::AudioBuffer<float> (2, maximumBlockSize);
+    }
+
+    void process (juce::AudioBuffer<float>& inPlace) override
+    {
+        const auto frames = inPlace.getNumSamples();
+        for (int channel = 0; channel < 2; ++channel)
+            input.copyFrom (channel, 0, inPlace, channel, 0, frames);
+        plugin.process (input.getArrayOfReadPointers(), inPlace.getArrayOfWritePointers(), (uint32_t) frames, std::move (pending));
+        pending.clear();
+    }
+
+    void release() override
+    {
+        if (plugin.isProcessing())
+            plugin.stopProcessing();
+        if (plugin.isActive())
+            plugin.deactivate();
+    }
+
+    std::vector<std::uint8_t> saveState() override { return plugin.saveState(); }
+    void loadState (const std::vector<std::uint8_t>& state) override { plugin.loadState (state); }
+
+    int latencySamples() override { return (int) plugin.latency(); }
+    double tailSeconds() override { return plugin.tail() / sampleRate; }
+
+    void runMainThread() override
+    {
+        plugin.runMainThreadCallbacks();
+        plugin.runTimers();
+        std::this_thread::sleep_for (std::chrono::milliseconds (2)); // the poll's pace, not a wait for a result
+    }
+
+private:
+    double normalise (size_t index, double value) const
+    {
+        return (value - info[index].minValue) / (info[index].maxValue - info[index].minValue);
+    }
+
+    ClapPlugin plugin;
+    std::vector<ClapParamInfo> info;
+    std::vector<ClapParamEvent> pending;
+    juce::AudioBuffer<float> input;
+    double sampleRate = 48000.0;
+};
+} // namespace
+
+std::unique_ptr<FormatHost> openClapFormat (std::string& error)
+{
+    try
+    {
+        return std::make_unique<ClapFormatHost> (clapFilePath());
+    }
+    catch (const std::exception& failure)
+    {
+        error = failure.what();
+        return nullptr;
+    }
+}
+} // namespace quellar::test
