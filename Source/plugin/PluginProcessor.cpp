@@ -23,6 +23,23 @@ QuellarRoomAudioProcessor::QuellarRoomAudioProcessor()
 
     currentRoom = (int) parameters.getRawParameterValue (ParamID::verbAlgo)->load();
     loadPreset (currentRoom);
+    primeParameterNotifications();
+}
+
+void QuellarRoomAudioProcessor::primeParameterNotifications()
+{
+    // The framework's list of a parameter's listeners grows a small array the first time it
+    // notifies them. A host's first automation may come on the audio thread: each parameter we
+    // listen to notifies once here, with its own value (which changes nothing), so that happens
+    // now and not there.
+    auto notify = [this] (const char* id)
+    {
+        auto* parameter = parameters.getParameter (id);
+        parameter->sendValueChangedMessageToListeners (parameter->getValue());
+    };
+    notify (ParamID::verbAlgo);
+    for (const auto& cut : cutBindings)
+        notify (cut.paramId);
 }
 
 QuellarRoomAudioProcessor::~QuellarRoomAudioProcessor()

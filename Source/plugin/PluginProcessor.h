@@ -66,6 +66,7 @@ private:
     void takeCurrentCutTargets();
     void setParameterPlain (const char* id, float plainValue);
     void roomChanged (int index);
+    void primeParameterNotifications();
 
     SignalChain chain;
 

@@ -66,7 +66,10 @@ TEST_P (FormatRealtimeTest, AFreshAudioThreadMeetsEveryParametersFirstChangeWith
     };
     std::vector<Row> rows;
     rows.reserve (200);
-    const auto numParameters = (int) host->parameters().size();
+    // Each parameter moves away from where it stands (read here: values are the main thread's to ask).
+    std::vector<float> moves;
+    for (int index = 0; index < (int) host->parameters().size(); ++index)
+        moves.push_back (host->normalisedValue (index) > 0.5f ? 0.2f : 0.8f);
 
     std::thread audioThread ([&]
     {
@@ -75,9 +78,9 @@ TEST_P (FormatRealtimeTest, AFreshAudioThreadMeetsEveryParametersFirstChangeWith
             const auto [allocations, locks] = processCountedBlock();
             rows.push_back ({ "block " + std::to_string (block) + " with nothing moving", allocations, locks });
         }
-        for (int index = 0; index < numParameters; ++index)
+        for (int index = 0; index < (int) moves.size(); ++index)
         {
-            host->setNormalised (index, host->normalisedValue (index) > 0.5f ? 0.2f : 0.8f);
+            host->setNormalised (index, moves[(size_t) index]);
             const auto [allocations, locks] = processCountedBlock();
             rows.push_back ({ "the first change of parameter " + std::to_string (index), allocations, locks });
         }

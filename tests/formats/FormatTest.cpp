@@ -1,5 +1,7 @@
 // One table of host-level cases, run through every format's host: identity, parameters, state,
 // latency and tail, and the audio, which must be the processor's own bit for bit.
+#include "BundlePath.h"
+#include "ClapHost.h"
 #include "FormatHost.h"
 #include "MessageLoop.h"
 #include "Parameters.h"
@@ -11,6 +13,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <regex>
 
 using namespace quellar::test;
 
@@ -51,15 +54,61 @@ float normalisedDefault (const quellar::ParameterSpec& spec)
     return (spec.defaultValue - spec.minimum) / (spec.maximum - spec.minimum);
 }
 
-/** Chooses a room as a host does and waits until the plug-in has loaded its row. */
+/** Chooses a room as a host does and waits until the plug-in has loaded its row. Blocks of
+    silence run meanwhile: an LV2 hears its host's changes, and tells its own, only while it
+    processes (they travel through its atom ports). */
 bool chooseRoom (FormatHost& host, int room)
 {
     const auto& roomSpec = quellar::parameterTable[0];
-    host.setNormalised (0, (float) room / roomSpec.maximum);
     const auto& decaySpec = quellar::parameterSpec (quellar::ParamID::decay);
     const auto decayIndex = (int) (&decaySpec - quellar::parameterTable.data());
     const auto expected = (quellar::RoomPresets[(size_t) room].decay - decaySpec.minimum) / (decaySpec.maximum - decaySpec.minimum);
-    return runMainThreadUntil (host, [&] { return std::abs (host.normalisedValue (decayIndex) - expected) < 1.0e-4f; });
+
+    host.prepare (48000.0, 512);
+    juce::AudioBuffer<float> silence (2, 512);
+    const auto processUntil = [&] (auto&& done)
+    {
+        return runMainThreadUntil (host,
+                                   [&]
+                                   {
+                                       silence.clear();
+                                       host.process (silence);
+                                       return done();
+                                   });
+    };
+
+    // Choosing the room shown changes nothing, and an LV2 host shows its Turtle's defaults until
+    // the plug-in reports otherwise: another room first makes the plug-in load and report this one.
+    const auto target = (float) room / roomSpec.maximum;
+    if (host.normalisedValue (0) == target)
+    {
+        const auto other = (float) (room == 0 ? 1 : 0) / roomSpec.maximum;
+        host.setNormalised (0, other);
+        processUntil ([&] { return host.normalisedValue (0) == other; });
+    }
+    host.setNormalised (0, target);
+    const auto loaded = processUntil ([&] { return std::abs (host.normalisedValue (decayIndex) - expected) < 1.0e-4f; });
+    host.release();
+    return loaded;
+}
+
+/** Runs blocks of silence until the host shows `values` (an LV2 reports a restored state so). */
+bool processUntilTheHostShows (FormatHost& host, const std::vector<float>& values)
+{
+    host.prepare (48000.0, 512);
+    juce::AudioBuffer<float> silence (2, 512);
+    const auto shown = runMainThreadUntil (host,
+                                           [&]
+                                           {
+                                               silence.clear();
+                                               host.process (silence);
+                                               for (size_t i = 0; i < values.size(); ++i)
+                                                   if (host.normalisedValue ((int) i) != values[i])
+                                                       return false;
+                                               return true;
+                                           });
+    host.release();
+    return shown;
 }
 } // namespace
 
@@ -68,7 +117,10 @@ TEST_P (FormatTest, NamesTheProductItsMakerAndVersion)
     ASSERT_NE (host, nullptr);
     EXPECT_EQ (host->name(), "Quellar Room Reverb Free Demo");
     EXPECT_EQ (host->vendor(), "Brenvale");
-    EXPECT_EQ (host->version(), "1.3.0");
+    if (GetParam() != Format::lv2) // JUCE's LV2 hosting reads no version: the Turtle test below checks it
+    {
+        EXPECT_EQ (host->version(), "1.3.0");
+    }
 }
 
 TEST_P (FormatTest, ShowsTheTwentySevenParametersWithTheirNamesAndDefaults)
@@ -104,15 +156,88 @@ TEST_P (FormatTest, AStateComesBackInAnotherInstanceByteForByte)
     const auto saved = host->saveState();
     ASSERT_FALSE (saved.empty());
 
+    std::vector<float> values;
+    for (size_t i = 0; i < quellar::parameterTable.size(); ++i)
+        values.push_back (host->normalisedValue ((int) i));
+
     auto other = open();
     ASSERT_NE (other, nullptr);
     other->loadState (saved);
     EXPECT_EQ (other->saveState(), saved);
-    for (size_t i = 0; i < quellar::parameterTable.size(); ++i)
-        EXPECT_EQ (other->normalisedValue ((int) i), host->normalisedValue ((int) i)) << quellar::parameterTable[i].id;
+    EXPECT_TRUE (processUntilTheHostShows (*other, values));
+    for (size_t i = 0; i < values.size(); ++i)
+        EXPECT_EQ (other->normalisedValue ((int) i), values[i]) << quellar::parameterTable[i].id;
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, FormatTest, allFormats, nameOf);
+
+//==============================================================================
+// What only one format says, as its hosts read it.
+
+TEST (Lv2Turtle, DeclaresEveryParameterWithItsNameRangeAndDefault)
+{
+    const auto turtle = juce::File (lv2BundlePath()).getChildFile ("dsp.ttl").loadFileAsString().toStdString();
+    ASSERT_FALSE (turtle.empty()) << lv2BundlePath();
+    EXPECT_NE (turtle.find ("doap:revision \"1.3.0\""), std::string::npos);
+    EXPECT_NE (turtle.find ("lv2:minorVersion 3 ;\n\tlv2:microVersion 0 ;"), std::string::npos);
+    for (const auto& spec : quellar::parameterTable)
+    {
+        const std::regex declaration (std::string ("plug:") + spec.id + "\\s+a lv2:Parameter ;\\s+rdfs:label \"([^\"]*)\" ;"
+                                      "\\s+rdfs:range atom:Float ;\\s+lv2:default ([^ ;]+) ;\\s+lv2:minimum ([^ ;]+) ;"
+                                      "\\s+lv2:maximum ([^ \t;]+)");
+        std::smatch found;
+        ASSERT_TRUE (std::regex_search (turtle, found, declaration)) << spec.id;
+        EXPECT_EQ (found[1], spec.name) << spec.id;
+        EXPECT_FLOAT_EQ (std::stof (found[2]), spec.defaultValue) << spec.id;
+        EXPECT_FLOAT_EQ (std::stof (found[3]), spec.minimum) << spec.id;
+        EXPECT_FLOAT_EQ (std::stof (found[4]), spec.maximum) << spec.id;
+    }
+}
+
+TEST (ClapDescriptor, CarriesItsLastingIdAndFeatures)
+{
+    ClapPlugin plugin (clapFilePath());
+    EXPECT_EQ (plugin.descriptor().id, "com.brenvale.quellarroom");
+    EXPECT_EQ (plugin.descriptor().features, (std::vector<std::string> { "audio-effect", "reverb", "stereo" }));
+    const auto inputs = plugin.audioPorts (true), outputs = plugin.audioPorts (false);
+    ASSERT_EQ (inputs.size(), 1u);
+    ASSERT_EQ (outputs.size(), 1u);
+    EXPECT_EQ (inputs[0].channelCount, 2u);
+    EXPECT_EQ (outputs[0].channelCount, 2u);
+}
+
+TEST (ClapParameters, PublishTheirRangesAndDefaultsInTheirOwnUnits)
+{
+    ClapPlugin plugin (clapFilePath());
+    const auto params = plugin.params();
+    ASSERT_EQ (params.size(), quellar::parameterTable.size());
+    for (size_t i = 0; i < params.size(); ++i)
+    {
+        const auto& spec = quellar::parameterTable[i];
+        EXPECT_EQ ((float) params[i].minValue, spec.minimum) << spec.id;
+        EXPECT_EQ ((float) params[i].maxValue, spec.maximum) << spec.id;
+        // The wrapper reports the default through the normalised range: float rounding only.
+        EXPECT_NEAR (params[i].defaultValue, spec.defaultValue, 1.0e-6 * (spec.maximum - spec.minimum)) << spec.id;
+        EXPECT_NE (params[i].flags & CLAP_PARAM_IS_AUTOMATABLE, 0u) << spec.id;
+    }
+}
+
+TEST (ClapTail, IsTheTailTheVst3Reports)
+{
+    std::string error;
+    auto vst3 = openFormat (Format::vst3, error);
+    ASSERT_NE (vst3, nullptr) << error;
+    ClapPlugin clap (clapFilePath());
+    for (const auto rate : { 44100.0, 96000.0 })
+    {
+        vst3->prepare (rate, 512);
+        ASSERT_TRUE (clap.activate (rate, 1, 512));
+        EXPECT_GT (clap.tail(), 0u);
+        EXPECT_EQ (clap.tail(), (uint32_t) juce::roundToInt (vst3->tailSeconds() * rate)) << rate;
+        clap.deactivate();
+        vst3->release();
+    }
+}
 
 //==============================================================================
 class SameBitsTest : public testing::TestWithParam<std::tuple<Format, size_t>>

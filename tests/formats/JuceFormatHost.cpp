@@ -1,6 +1,7 @@
 // VST3 and LV2 through JUCE's own hosting, as a JUCE-based DAW loads them.
-#include "FormatHost.h"
 #include "BundlePath.h"
+#include "FormatHost.h"
+#include "Parameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -74,14 +75,25 @@ public:
     void runMainThread() override { juce::MessageManager::getInstance()->runDispatchLoopUntil (5); }
 
 private:
-    /** The plug-in's own: the wrapper's bypass (VST3) is the host's business. */
+    /** The plug-in's own, in its order: the wrapper's bypass (VST3) is the host's business, and
+        JUCE's LV2 hosting lists an LV2's parameters by URI, so they are put back in table order. */
     juce::Array<juce::AudioProcessorParameter*> ownParameters() const
     {
         juce::Array<juce::AudioProcessorParameter*> own;
         for (auto* parameter : instance->getParameters())
             if (parameter != instance->getBypassParameter())
                 own.add (parameter);
-        return own;
+
+        if (description.pluginFormatName != "LV2")
+            return own;
+
+        juce::Array<juce::AudioProcessorParameter*> inTableOrder;
+        for (const auto& spec : quellar::parameterTable)
+            for (auto* parameter : own)
+                if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
+                    if (hosted->getParameterID().endsWith (juce::String (":") + spec.id))
+                        inTableOrder.add (parameter);
+        return inTableOrder;
     }
 
     std::unique_ptr<juce::AudioPluginFormat> format;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 using namespace quellar::test;
+using chaintest::loadPendingRooms;
 
 int main (int argc, char** argv)
 {

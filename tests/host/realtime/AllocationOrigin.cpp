@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -84,6 +86,22 @@ void recordAllocation()
     tracing = true;
     const auto origin = originOfCaller();
     ++(origin == 0 ? oursCount : origin == 1 ? wrapperCount : hostCount);
+    // QUELLAR_PRINT_ALLOCATION_STACKS=1 prints where each allocation inside the bundle came from.
+    static const bool printStacks = std::getenv ("QUELLAR_PRINT_ALLOCATION_STACKS") != nullptr;
+    if (printStacks && origin != 2)
+    {
+        // File and offset of each frame: `addr2line -f -C -e FILE OFFSET` names the function.
+        void* frames[32];
+        const auto depth = backtrace (frames, 32);
+        for (int i = 0; i < depth; ++i)
+        {
+            Dl_info where {};
+            if (dladdr (frames[i], &where) != 0 && where.dli_fname != nullptr)
+                std::fprintf (stderr, "  %s 0x%zx\n", where.dli_fname,
+                              (std::size_t) (reinterpret_cast<std::uintptr_t> (frames[i]) - reinterpret_cast<std::uintptr_t> (where.dli_fbase)));
+        }
+        std::fprintf (stderr, "--\n");
+    }
     tracing = false;
 }
 
