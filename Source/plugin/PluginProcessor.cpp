@@ -67,6 +67,14 @@ bool QuellarRoomAudioProcessor::isBusesLayoutSupported (const BusesLayout& layou
 
 void QuellarRoomAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
+    // An LV2 host learns parameter values only from the plug-in's messages, and shows its Turtle's
+    // defaults until then; a fresh instance holds its first room's values instead, and a restored
+    // state may leave some as they were. Reported here, every value reaches the host with the
+    // first block.
+    if (wrapperType == wrapperType_LV2)
+        for (auto* parameter : getParameters())
+            parameter->sendValueChangedMessageToListeners (parameter->getValue());
+
     takeCurrentCutTargets();
     chain.setSettings (currentSettings());
     chain.prepare ({ sampleRate, (juce::uint32) juce::jmax (1, samplesPerBlock), (juce::uint32) getTotalNumOutputChannels() });

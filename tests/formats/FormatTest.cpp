@@ -54,61 +54,51 @@ float normalisedDefault (const quellar::ParameterSpec& spec)
     return (spec.defaultValue - spec.minimum) / (spec.maximum - spec.minimum);
 }
 
-/** Chooses a room as a host does and waits until the plug-in has loaded its row. Blocks of
-    silence run meanwhile: an LV2 hears its host's changes, and tells its own, only while it
-    processes (they travel through its atom ports). */
-bool chooseRoom (FormatHost& host, int room)
+/** Runs blocks of silence until `done()`, with a generous deadline: an LV2 hears its host's
+    changes, and tells its own, only while it processes (they travel through its atom ports). */
+template <typename Predicate>
+bool processSilenceUntil (FormatHost& host, Predicate&& done)
 {
-    const auto& roomSpec = quellar::parameterTable[0];
+    host.prepare (48000.0, 512);
+    juce::AudioBuffer<float> silence (2, 512);
+    const auto reached = runMainThreadUntil (host,
+                                             [&]
+                                             {
+                                                 silence.clear();
+                                                 host.process (silence);
+                                                 return done();
+                                             });
+    host.release();
+    return reached;
+}
+
+/** Whether the host shows the decay of `room` (each room's row is written as one). */
+bool showsDecayOf (FormatHost& host, int room)
+{
     const auto& decaySpec = quellar::parameterSpec (quellar::ParamID::decay);
     const auto decayIndex = (int) (&decaySpec - quellar::parameterTable.data());
     const auto expected = (quellar::RoomPresets[(size_t) room].decay - decaySpec.minimum) / (decaySpec.maximum - decaySpec.minimum);
-
-    host.prepare (48000.0, 512);
-    juce::AudioBuffer<float> silence (2, 512);
-    const auto processUntil = [&] (auto&& done)
-    {
-        return runMainThreadUntil (host,
-                                   [&]
-                                   {
-                                       silence.clear();
-                                       host.process (silence);
-                                       return done();
-                                   });
-    };
-
-    // Choosing the room shown changes nothing, and an LV2 host shows its Turtle's defaults until
-    // the plug-in reports otherwise: another room first makes the plug-in load and report this one.
-    const auto target = (float) room / roomSpec.maximum;
-    if (host.normalisedValue (0) == target)
-    {
-        const auto other = (float) (room == 0 ? 1 : 0) / roomSpec.maximum;
-        host.setNormalised (0, other);
-        processUntil ([&] { return host.normalisedValue (0) == other; });
-    }
-    host.setNormalised (0, target);
-    const auto loaded = processUntil ([&] { return std::abs (host.normalisedValue (decayIndex) - expected) < 1.0e-4f; });
-    host.release();
-    return loaded;
+    return std::abs (host.normalisedValue (decayIndex) - expected) < 1.0e-4f;
 }
 
-/** Runs blocks of silence until the host shows `values` (an LV2 reports a restored state so). */
-bool processUntilTheHostShows (FormatHost& host, const std::vector<float>& values)
+/** Chooses a room as a host does and waits until the host shows its row. */
+bool chooseRoom (FormatHost& host, int room)
 {
-    host.prepare (48000.0, 512);
-    juce::AudioBuffer<float> silence (2, 512);
-    const auto shown = runMainThreadUntil (host,
-                                           [&]
-                                           {
-                                               silence.clear();
-                                               host.process (silence);
-                                               for (size_t i = 0; i < values.size(); ++i)
-                                                   if (host.normalisedValue ((int) i) != values[i])
-                                                       return false;
-                                               return true;
-                                           });
-    host.release();
-    return shown;
+    host.setNormalised (0, (float) room / quellar::parameterTable[0].maximum);
+    return processSilenceUntil (host, [&] { return showsDecayOf (host, room); });
+}
+
+/** Waits until the host shows `values`, in table order. */
+bool waitUntilTheHostShows (FormatHost& host, const std::vector<float>& values)
+{
+    return processSilenceUntil (host,
+                                [&]
+                                {
+                                    for (size_t i = 0; i < values.size(); ++i)
+                                        if (host.normalisedValue ((int) i) != values[i])
+                                            return false;
+                                    return true;
+                                });
 }
 } // namespace
 
@@ -134,6 +124,13 @@ TEST_P (FormatTest, ShowsTheTwentySevenParametersWithTheirNamesAndDefaults)
         EXPECT_EQ (hosted[i].name, spec.name) << i;
         EXPECT_NEAR (hosted[i].defaultNormalised, normalisedDefault (spec), 1.0e-6f) << spec.id;
     }
+}
+
+TEST_P (FormatTest, AFreshInstanceShowsTheHostTheValuesOfItsFirstRoom)
+{
+    // Not the parameters' defaults: an LV2 host shows those from the Turtle until told otherwise.
+    ASSERT_NE (host, nullptr);
+    EXPECT_TRUE (processSilenceUntil (*host, [this] { return showsDecayOf (*host, 1); }));
 }
 
 TEST_P (FormatTest, ReportsNoLatency)
@@ -164,7 +161,7 @@ TEST_P (FormatTest, AStateComesBackInAnotherInstanceByteForByte)
     ASSERT_NE (other, nullptr);
     other->loadState (saved);
     EXPECT_EQ (other->saveState(), saved);
-    EXPECT_TRUE (processUntilTheHostShows (*other, values));
+    EXPECT_TRUE (waitUntilTheHostShows (*other, values));
     for (size_t i = 0; i < values.size(); ++i)
         EXPECT_EQ (other->normalisedValue ((int) i), values[i]) << quellar::parameterTable[i].id;
 }
