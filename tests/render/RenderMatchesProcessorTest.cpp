@@ -109,7 +109,7 @@ TEST_P (RenderMatchesProcessor, SameSamplesAsTheProcessorWithTheSameSettings)
 
     const auto expected = reference.render (input);
     ASSERT_EQ (rendered.audio.getNumSamples(), expected.getNumSamples());
-    EXPECT_LE (chaintest::maxAbsDifference (rendered.audio, expected), 1.0e-6f);
+    EXPECT_EQ (chaintest::maxAbsDifference (rendered.audio, expected), 0.0f) << "the same bits as the processor";
 
     // Both sides carry reverb: the comparison is not one of two silences.
     const auto late = input.getNumSamples() + (int) (0.5 * sampleRate);
