@@ -43,6 +43,17 @@ public:
             plugin.flushParams ({ event });
     }
 
+    bool setBypassed (bool bypassed) override
+    {
+        for (size_t i = 0; i < info.size(); ++i)
+            if ((info[i].flags & CLAP_PARAM_IS_BYPASS) != 0)
+            {
+                setNormalised ((int) i, bypassed ? 1.0f : 0.0f);
+                return true;
+            }
+        return false;
+    }
+
     void prepare (double rate, int maximumBlockSize) override
     {
         release();

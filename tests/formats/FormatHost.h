@@ -39,6 +39,10 @@ public:
     /** Takes effect at the start of the next block, as a host's automation does. */
     virtual void setNormalised (int index, float value) = 0;
 
+    /** Switches the format's own bypass control, at the next block; false if the format has none
+        (its hosts then bypass a plug-in themselves, without calling it). */
+    virtual bool setBypassed (bool bypassed) = 0;
+
     virtual void prepare (double sampleRate, int maximumBlockSize) = 0;
     virtual void process (juce::AudioBuffer<float>& inPlace) = 0;
     virtual void release() = 0;

@@ -133,6 +133,33 @@ TEST_P (FormatTest, AFreshInstanceShowsTheHostTheValuesOfItsFirstRoom)
     EXPECT_TRUE (processSilenceUntil (*host, [this] { return showsDecayOf (*host, 1); }));
 }
 
+TEST_P (FormatTest, BypassedItPassesTheInputThroughUntouched)
+{
+    ASSERT_NE (host, nullptr);
+    host->prepare (48000.0, 512);
+    if (! host->setBypassed (true))
+    {
+        // No bypass control of its own: the host bypasses it without calling it, as it does any
+        // plug-in without one. Only the CLAP is so; VST3's wrapper and LV2's "enabled" port bring one.
+        EXPECT_EQ (GetParam(), Format::clap);
+        return;
+    }
+    auto audio = sameBitsInput();
+    const auto input = audio;
+    for (int start = 0; start < audio.getNumSamples(); start += 512)
+    {
+        juce::AudioBuffer<float> slice (audio.getArrayOfWritePointers(), 2, start, 512);
+        host->process (slice);
+    }
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        int differing = 0;
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            differing += audio.getSample (channel, i) != input.getSample (channel, i) ? 1 : 0;
+        EXPECT_EQ (differing, 0) << "channel " << channel;
+    }
+}
+
 TEST_P (FormatTest, ReportsNoLatency)
 {
     ASSERT_NE (host, nullptr);

@@ -47,6 +47,14 @@ public:
 
     void setNormalised (int index, float value) override { ownParameters()[index]->setValueNotifyingHost (value); }
 
+    bool setBypassed (bool bypassed) override
+    {
+        auto* bypass = instance->getBypassParameter();
+        if (bypass != nullptr)
+            bypass->setValueNotifyingHost (bypassed ? 1.0f : 0.0f);
+        return bypass != nullptr;
+    }
+
     void prepare (double sampleRate, int maximumBlockSize) override
     {
         instance->setRateAndBufferSizeDetails (sampleRate, maximumBlockSize);
