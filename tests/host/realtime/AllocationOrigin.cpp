@@ -43,8 +43,15 @@ BundleCode bundle;
 // Plain integers: thread-locals that need no constructor, so touching them never allocates.
 thread_local bool counting = false;
 thread_local bool tracing = false;
-thread_local int oursCount = 0, wrapperCount = 0, hostCount = 0;
-thread_local int oursLocks = 0, wrapperLocks = 0, hostLocks = 0;
+enum Origin
+{
+    ours,
+    wrapper,
+    host,
+    numOrigins
+};
+thread_local int allocationsBy[numOrigins] {};
+thread_local int locksBy[numOrigins] {};
 
 // Our namespaces and classes as they appear in mangled names (length-prefixed, so no word of
 // another name matches by accident).
@@ -59,8 +66,8 @@ bool isOurs (std::uintptr_t address)
     return after != bundle.ours.begin() && address < std::prev (after)->end;
 }
 
-/** Where the calling code lives: 0 ours, 1 the bundle's other code (the wrapper's), 2 the host's. */
-int originOfCaller()
+/** Where the calling code lives: ours, the bundle's other code (the wrapper's), or the host's. */
+Origin originOfCaller()
 {
     void* frames[64];
     const auto depth = backtrace (frames, 64);
@@ -73,48 +80,49 @@ int originOfCaller()
             continue;
         inBundle = true;
         if (isOurs (address))
-            return 0;
+            return ours;
     }
-    return inBundle ? 1 : 2;
+    return inBundle ? wrapper : host;
+}
+
+/** QUELLAR_PRINT_ALLOCATION_STACKS=1 prints each frame's file and offset, for
+    `addr2line -f -C -e FILE OFFSET` to name the function. */
+void printStack()
+{
+    void* frames[32];
+    const auto depth = backtrace (frames, 32);
+    for (int i = 0; i < depth; ++i)
+    {
+        Dl_info where {};
+        if (dladdr (frames[i], &where) != 0 && where.dli_fname != nullptr)
+            std::fprintf (stderr, "  %s 0x%zx\n", where.dli_fname,
+                          (std::size_t) (reinterpret_cast<std::uintptr_t> (frames[i]) - reinterpret_cast<std::uintptr_t> (where.dli_fbase)));
+    }
+    std::fprintf (stderr, "--\n");
+}
+
+/** Counts a call made on a counting thread by its origin; `stackWanted` prints the stack of one
+    inside the bundle. */
+void record (int (&countsBy)[numOrigins], bool stackWanted)
+{
+    if (! counting || tracing)
+        return;
+
+    tracing = true;
+    const auto origin = originOfCaller();
+    ++countsBy[origin];
+    if (stackWanted && origin != host)
+        printStack();
+    tracing = false;
 }
 
 void recordAllocation()
 {
-    if (! counting || tracing)
-        return;
-
-    tracing = true;
-    const auto origin = originOfCaller();
-    ++(origin == 0 ? oursCount : origin == 1 ? wrapperCount : hostCount);
-    // QUELLAR_PRINT_ALLOCATION_STACKS=1 prints where each allocation inside the bundle came from.
     static const bool printStacks = std::getenv ("QUELLAR_PRINT_ALLOCATION_STACKS") != nullptr;
-    if (printStacks && origin != 2)
-    {
-        // File and offset of each frame: `addr2line -f -C -e FILE OFFSET` names the function.
-        void* frames[32];
-        const auto depth = backtrace (frames, 32);
-        for (int i = 0; i < depth; ++i)
-        {
-            Dl_info where {};
-            if (dladdr (frames[i], &where) != 0 && where.dli_fname != nullptr)
-                std::fprintf (stderr, "  %s 0x%zx\n", where.dli_fname,
-                              (std::size_t) (reinterpret_cast<std::uintptr_t> (frames[i]) - reinterpret_cast<std::uintptr_t> (where.dli_fbase)));
-        }
-        std::fprintf (stderr, "--\n");
-    }
-    tracing = false;
+    record (allocationsBy, printStacks);
 }
 
-void recordLock()
-{
-    if (! counting || tracing)
-        return;
-
-    tracing = true;
-    const auto origin = originOfCaller();
-    ++(origin == 0 ? oursLocks : origin == 1 ? wrapperLocks : hostLocks);
-    tracing = false;
-}
+void recordLock() { record (locksBy, false); }
 
 bool hasOurName (const char* mangled)
 {
@@ -245,16 +253,16 @@ namespace quellar::test
 {
 CountedAllocations::CountedAllocations()
 {
-    oursCount = wrapperCount = hostCount = 0;
-    oursLocks = wrapperLocks = hostLocks = 0;
+    std::fill (std::begin (allocationsBy), std::end (allocationsBy), 0);
+    std::fill (std::begin (locksBy), std::end (locksBy), 0);
     counting = true;
 }
 
 CountedAllocations::~CountedAllocations() { counting = false; }
 
-AllocationCounts CountedAllocations::counts() const { return { oursCount, wrapperCount, hostCount }; }
+AllocationCounts CountedAllocations::counts() const { return { allocationsBy[ours], allocationsBy[wrapper], allocationsBy[host] }; }
 
-AllocationCounts CountedAllocations::locks() const { return { oursLocks, wrapperLocks, hostLocks }; }
+AllocationCounts CountedAllocations::locks() const { return { locksBy[ours], locksBy[wrapper], locksBy[host] }; }
 
 std::string CountedAllocations::attachToBundle (const std::string& sharedObjectPath)
 {
