@@ -246,6 +246,36 @@ TEST (ClapParameters, PublishTheirRangesAndDefaultsInTheirOwnUnits)
     }
 }
 
+TEST (ClapSession, KeepsEveryRuleOfTheClapApi)
+{
+    // A host's whole session: what the plug-in does back (threads it calls from, events it sends,
+    // rescans while active) is checked by the host against the API's rules.
+    ClapPlugin plugin (clapFilePath());
+    const auto params = plugin.params();
+    ASSERT_EQ (params.size(), quellar::parameterTable.size());
+    ASSERT_TRUE (plugin.activate (44100.0, 1, 512));
+    ASSERT_TRUE (plugin.startProcessing());
+    const auto input = sameBitsInput();
+    StereoBuffer audio;
+    for (size_t channel = 0; channel < audio.size(); ++channel)
+        audio[channel].assign (input.getReadPointer ((int) channel), input.getReadPointer ((int) channel) + input.getNumSamples());
+    plugin.processInBlocks (audio, 512, { { params[4].id, 3.0, 1000 }, { params[0].id, 6.0, 9000 }, { params[24].id, 50.0, 20000 } });
+    const auto showsRoomDecay = [&]
+    {
+        const auto decay = plugin.paramValue (params[4].id);
+        return decay.has_value() && std::abs (*decay - quellar::RoomPresets[6].decay) < 1.0e-4;
+    };
+    EXPECT_TRUE (plugin.pumpUntil (showsRoomDecay, std::chrono::seconds (20))) << "the room chosen loads on the main thread";
+    plugin.stopProcessing();
+    plugin.deactivate();
+    const auto saved = plugin.saveState (7);
+    EXPECT_TRUE (plugin.loadState (saved, 5));
+
+    EXPECT_EQ (plugin.contractViolations(), std::vector<std::string>());
+    for (const auto& message : plugin.logMessages())
+        ADD_FAILURE() << "the plug-in logged: " << message.text;
+}
+
 TEST (ClapTail, IsTheTailTheVst3Reports)
 {
     std::string error;
