@@ -50,13 +50,20 @@ protected:
     }
 
     /** Chooses a room as a host does, then runs the message loop until the plug-in has loaded
-        it (its decay shows the room's). */
+        it (its decay shows the room's) and the host has handed everything back. */
     bool chooseRoom (int index)
     {
         auto& room = *plugin->getParameters()[0];
         room.setValueNotifyingHost ((float) index / 20.0f);
         const auto roomDecay = quellar::RoomPresets[(size_t) index].decay;
-        return pumpMessagesUntil ([&] { return std::abs (plain (decay) - roomDecay) < 1.0e-3f; });
+        const auto loaded = pumpMessagesUntil ([&] { return std::abs (plain (decay) - roomDecay) < 1.0e-3f; });
+
+        // The host hands the room's values back to the plug-in on a timer of its own (JUCE 7's
+        // hosting): one still pending would land on top of the values written next. Asking for
+        // the state hands over every pending one now, as quellar-render does.
+        juce::MemoryBlock unused;
+        plugin->getStateInformation (unused);
+        return loaded;
     }
 
     std::vector<float> allValues()
@@ -101,9 +108,15 @@ TEST_F (HostedPresetStateTest, ASavedStateComesBackExactlyInAnotherInstance)
     ASSERT_NE (other, nullptr);
     pumpPendingMessages();
     other->setStateInformation (state.getData(), (int) state.getSize());
-    // Nothing may change after the restore: the state is whole as it stands, and stays so once
-    // every message it caused has run.
-    pumpPendingMessages();
+    // The host's view of the values follows on the message thread (JUCE 7's hosting on a timer).
+    const auto showsSavedValues = [&]
+    {
+        for (int i = 0; i < 27; ++i)
+            if (std::abs (other->getParameters()[i]->getValue() - expected[(size_t) i]) > 1.0e-6f)
+                return false;
+        return true;
+    };
+    pumpMessagesUntil (showsSavedValues);
 
     for (int i = 0; i < 27; ++i)
         EXPECT_NEAR (other->getParameters()[i]->getValue(), expected[(size_t) i], 1.0e-6f) << other->getParameters()[i]->getName (100);
