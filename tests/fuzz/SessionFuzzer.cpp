@@ -14,7 +14,6 @@
 #include <fuzzer/FuzzedDataProvider.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -22,7 +21,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <thread>
 
 // libFuzzer's entry points, as its own header declares them.
 extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv);
@@ -34,8 +32,6 @@ constexpr int largestBlockSize = 8192;
 constexpr int checkBlockSize = 64;
 constexpr int lowestRate = 8000, highestRate = 384000;
 constexpr int numRooms = (int) quellar::parameterTable.front().maximum + 1;
-// Every room writes these many parameters, each reported to the host.
-constexpr int valuesARoomSets = (int) (quellar::presetColumns.size() + quellar::presetLevelParameters.size());
 constexpr int roomLoadTimeoutMilliseconds = 5000;
 
 juce::ScopedJuceInitialiser_GUI* juceInitialiser = nullptr;
@@ -80,14 +76,6 @@ std::unique_ptr<juce::AudioPluginInstance> newInstance()
     return format->createInstanceFromDescription (*description, 48000.0, 512, error);
 }
 
-/** Counts the edits the plug-in reports to the host, from whichever thread. */
-struct EditCounter : juce::AudioProcessorParameter::Listener
-{
-    void parameterValueChanged (int, float) override { ++edits; }
-    void parameterGestureChanged (int, bool) override {}
-    std::atomic<int> edits { 0 };
-};
-
 /** One session: the host's calls in the order the bytes give them. */
 class Session
 {
@@ -96,14 +84,6 @@ public:
     {
         if (plugin == nullptr)
             fail ("the bundle does not load");
-        for (auto* parameter : plugin->getParameters())
-            parameter->addListener (&reported);
-    }
-
-    ~Session()
-    {
-        for (auto* parameter : plugin->getParameters())
-            parameter->removeListener (&reported);
     }
 
     void play()
@@ -218,23 +198,38 @@ private:
     static int roomAt (float normalised) { return juce::roundToInt (normalised * (float) (numRooms - 1)); }
 
     /** The room reaches the processor with the next block and loads on the plug-in's message
-        thread, which reports every value it sets to the host. The session goes on once all have
-        come: a room still loading while the host restores a state would come back through the
-        host's queue of the plug-in's own edits, after the restore, whatever the plug-in does. */
+        thread (the host's, under JUCE 8), which reports the values it changes to the host. The session goes on once the
+        host shows the whole row: a room still loading while the host restores a state would come
+        back through the host's queue of the plug-in's own edits, after the restore, whatever the
+        plug-in does. */
     void chooseRoom (float normalised)
     {
         auto& room = *plugin->getParameters()[roomSelector];
         const auto loads = roomAt (normalised) != roomAt (room.getValue());
         room.setValue (normalised);
-        reported.edits = 0;
         process (juce::jmin (checkBlockSize, maximumBlockSize), Samples::noise);
 
-        for (int waited = 0; loads && reported.edits < valuesARoomSets; ++waited)
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds (roomLoadTimeoutMilliseconds);
+        while (loads && ! hostShowsRoom (roomAt (normalised)))
         {
-            if (waited == roomLoadTimeoutMilliseconds)
+            if (std::chrono::steady_clock::now() > giveUp)
                 fail ("a chosen room did not load");
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            // JUCE 8's plug-in runs its timers on the host's run loop, JUCE 7's on a thread of its own.
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
         }
+    }
+
+    bool hostShowsRoom (int index) const
+    {
+        auto shows = true;
+        quellar::forEachPresetValue (quellar::RoomPresets[(size_t) index], [&] (const char* id, float value)
+        {
+            const auto& spec = quellar::parameterSpec (id);
+            const auto& hosted = *plugin->getParameters()[(int) (&spec - quellar::parameterTable.data())];
+            const auto shown = spec.minimum + hosted.getValue() * (spec.maximum - spec.minimum);
+            shows = shows && std::abs (shown - value) <= 1.0e-4f * (spec.maximum - spec.minimum);
+        });
+        return shows;
     }
 
     /** Saves, moves some parameters, restores what it saved: the state read back must be the one saved. */
@@ -259,7 +254,6 @@ private:
     static constexpr int roomSelector = 0;
 
     FuzzedDataProvider& bytes;
-    EditCounter reported;
     std::unique_ptr<juce::AudioPluginInstance> plugin = newInstance();
     int maximumBlockSize = 0;
     std::uint32_t noise = 1;
