@@ -3,7 +3,6 @@
 #include "BundlePath.h"
 #include "ClapHost.h"
 #include "FormatHost.h"
-#include "MessageLoop.h"
 #include "Parameters.h"
 #include "RoomPresets.h"
 #include "SameBitsCases.h"
