@@ -30,12 +30,21 @@ else()
     target_link_libraries (quellar_lto INTERFACE juce::juce_recommended_lto_flags)
 endif()
 
-# Debian's JUCE reads FLAC through the system library, which the tools that read audio files must
-# link; JUCE's own distribution (macOS) carries its FLAC code inside the module.
+# zlib, libpng, libjpeg and FLAC come from the system's libraries, as in Debian's JUCE: a Debian
+# package must not carry its own copies of them, and the system's copies get its security updates.
+# FLAC only reaches the tools that read audio files (the plug-in reads none).
 add_library (quellar_flac INTERFACE)
 if (NOT APPLE)
     find_package (PkgConfig REQUIRED)
+    pkg_check_modules (QUELLAR_IMAGE_LIBS REQUIRED IMPORTED_TARGET zlib libpng libjpeg)
+    target_compile_definitions (quellar_juce_settings INTERFACE
+        JUCE_INCLUDE_ZLIB_CODE=0
+        JUCE_INCLUDE_PNGLIB_CODE=0
+        JUCE_INCLUDE_JPEGLIB_CODE=0)
+    target_link_libraries (quellar_juce_settings INTERFACE PkgConfig::QUELLAR_IMAGE_LIBS)
+
     pkg_check_modules (FLAC REQUIRED IMPORTED_TARGET flac)
+    target_compile_definitions (quellar_flac INTERFACE JUCE_INCLUDE_FLAC_CODE=0)
     target_link_libraries (quellar_flac INTERFACE PkgConfig::FLAC)
 endif()
 
@@ -57,10 +66,6 @@ target_compile_definitions (quellar_juce_host PUBLIC
     JUCE_STANDALONE_APPLICATION=1
     INTERFACE $<TARGET_PROPERTY:quellar_juce_host,COMPILE_DEFINITIONS>)
 target_include_directories (quellar_juce_host SYSTEM INTERFACE $<TARGET_PROPERTY:quellar_juce_host,INCLUDE_DIRECTORIES>)
-# Debian's JUCE links the system image libraries to the targets its own functions make only.
-if (TARGET juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
-    target_link_libraries (quellar_juce_host PUBLIC juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
-endif()
 set_target_properties (quellar_juce_host PROPERTIES POSITION_INDEPENDENT_CODE TRUE)
 quellar_quiet_juce_sources (quellar_juce_host)
 

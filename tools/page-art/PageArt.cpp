@@ -351,7 +351,7 @@ juce::Image drawFrontPage (const Fonts& fonts)
 
     g.setColour (juce::Colours::white.withAlpha (0.3f));
     g.setFont (fonts.make (16.0f, 0.3f));
-    g.drawText ("v1.3.0", juce::Rectangle<float> (1440.0f, 762.0f, 130.0f, 24.0f), juce::Justification::centredRight);
+    g.drawText ("v" QUELLAR_VERSION, juce::Rectangle<float> (1440.0f, 762.0f, 130.0f, 24.0f), juce::Justification::centredRight);
     return image;
 }
 

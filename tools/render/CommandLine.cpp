@@ -188,7 +188,7 @@ RenderOptions parseCommandLine (const std::vector<std::string>& arguments)
     auto* tailOption = app.add_option ("--tail", tail, "seconds rendered after the input, 0 to 600 (default: the tail the plug-in reports)")
                            ->type_name ("SECONDS")
                            ->check (CLI::Range (0.0, 600.0).description (""));
-    app.add_option ("--plugin", plugin, "the .vst3 bundle (default: the build tree's, next to this tool, or in ~/.vst3)")->type_name ("PATH");
+    app.add_option ("--plugin", plugin, "the .vst3 bundle (default: the one installed with this tool, else in ~/.vst3 or /usr/lib/vst3)")->type_name ("PATH");
     app.add_option ("--out-dir", outDir, "render every input to DIR under its own name")->type_name ("DIR");
     app.add_option ("-j,--jobs", options.jobs, "renders at once with --out-dir (default: the number of cores)")
         ->type_name ("N")

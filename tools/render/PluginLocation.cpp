@@ -11,10 +11,19 @@ juce::File findDefaultBundle()
     if (toolFolder.isAChildOf (buildRoot) && buildTree.isDirectory())
         return buildTree;
 
-    for (const auto& candidate : { toolFolder.getChildFile (bundleName),
-                                   juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3").getChildFile (bundleName) })
+    // The copy installed with this tool comes first (a package puts it in ../lib/vst3 from bin/),
+    // then the folders where VST3 hosts on Linux look.
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    for (const auto& folder : { toolFolder,
+                                toolFolder.getSiblingFile ("lib").getChildFile ("vst3"),
+                                home.getChildFile (".vst3"),
+                                juce::File ("/usr/local/lib/vst3"),
+                                juce::File ("/usr/lib/vst3") })
+    {
+        const auto candidate = folder.getChildFile (bundleName);
         if (candidate.isDirectory())
             return candidate;
+    }
 
     return buildTree;
 }
