@@ -41,6 +41,15 @@ QuellarRoomAudioProcessorEditor::PagePictures::PagePictures()
 {
 }
 
+const juce::Image& QuellarRoomAudioProcessorEditor::PagePictures::large (bool frontPage)
+{
+    auto& picture = frontPage ? largeFront : largeAdvanced;
+    if (! picture.isValid())
+        picture = frontPage ? juce::ImageFileFormat::loadFrom (BinaryData::FrontPage3x_png, (size_t) BinaryData::FrontPage3x_pngSize)
+                            : juce::ImageFileFormat::loadFrom (BinaryData::AdvancedPage3x_png, (size_t) BinaryData::AdvancedPage3x_pngSize);
+    return picture;
+}
+
 //==============================================================================
 QuellarRoomAudioProcessorEditor::QuellarRoomAudioProcessorEditor (QuellarRoomAudioProcessor& p,
                                                                   juce::AudioProcessorValueTreeState& vts)
@@ -59,16 +68,23 @@ void QuellarRoomAudioProcessorEditor::paint (juce::Graphics& g)
 
     g.fillAll (juce::Colours::black);
 
-    if (! backgroundImage.isValid())
+    const auto& picture = getPagePicture (g.getInternalContext().getPhysicalPixelScaleFactor());
+    if (! picture.isValid())
         return;
 
-    auto transform = juce::AffineTransform();
-    if (backgroundImage.getWidth() > 0 && backgroundImage.getHeight() > 0)
-        transform = juce::AffineTransform::scale ((float) getWidth() / (float) backgroundImage.getWidth(),
-                                                  (float) getHeight() / (float) backgroundImage.getHeight());
-
+    const auto transform = juce::AffineTransform::scale ((float) getWidth() / (float) picture.getWidth(),
+                                                         (float) getHeight() / (float) picture.getHeight());
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-    g.drawImageTransformed (backgroundImage, transform);
+    g.drawImageTransformed (picture, transform);
+}
+
+const juce::Image& QuellarRoomAudioProcessorEditor::getPagePicture (float physicalPixelsPerPixel)
+{
+    constexpr float largestScaleOfTheSmallPictures = 2.01f; // 200 %, and rounding just above it
+    if (physicalPixelsPerPixel <= largestScaleOfTheSmallPictures || ! backgroundImage.isValid())
+        return backgroundImage;
+    const auto& large = pictures->large (currentPage == 0);
+    return large.isValid() ? large : backgroundImage;
 }
 
 void QuellarRoomAudioProcessorEditor::resized()

@@ -25,7 +25,13 @@ public:
     void updatePageVisibility();
 
     int getCurrentPage() const noexcept { return currentPage; }
+    /** The current page's picture drawn at twice the window size. */
     const juce::Image& getBackgroundImage() const noexcept { return backgroundImage; }
+
+    /** The current page's picture for a screen with this many physical pixels per window pixel
+        (the host's and the desktop's scales together): the one drawn at three times the window
+        size beyond 2, so that no picture is ever stretched up to 3. */
+    const juce::Image& getPagePicture (float physicalPixelsPerPixel);
 
     /** The slider bound to a parameter, or nullptr if the editor has none for it. */
     juce::Slider* findSlider (juce::StringRef paramId);
@@ -38,11 +44,17 @@ private:
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
 
     /** Both page pictures, decoded once and shared by every open editor. They are released when
-        the last editor closes, so nothing of the editor outlives it in a static cache. */
+        the last editor closes, so nothing of the editor outlives it in a static cache. The large
+        ones are decoded only when a screen scaled beyond 200 % first needs them. */
     struct PagePictures
     {
         PagePictures();
+        const juce::Image& large (bool frontPage);
+
         juce::Image front, advanced;
+
+    private:
+        juce::Image largeFront, largeAdvanced;
     };
 
     /** The slider, caption and attachment behind one row of the control table. */

@@ -1,5 +1,6 @@
-// Draws the editor's page pictures (1600 x 800, twice the window size) around the editor's own
-// layout numbers, so every control lands on the artwork made for it.
+// Draws the editor's page pictures around the editor's own layout numbers, so every control lands
+// on the artwork made for it: at twice the window size (1600 x 800, the layout's own units) for
+// screens up to a scale of 200 %, and at three times it (2400 x 1200) for larger scales.
 #include "ClassicFont.h"
 #include "EditorLayout.h"
 
@@ -26,9 +27,9 @@ struct Fonts
 
 //==============================================================================
 /** Night-blue room: deep gradient, a glow behind the centre knob, faint reflection rings, grain. */
-void drawBackdrop (juce::Graphics& g, juce::Image& image)
+void drawBackdrop (juce::Graphics& g)
 {
-    const auto bounds = image.getBounds().toFloat();
+    const juce::Rectangle<float> bounds (0.0f, 0.0f, (float) layout::pictureWidth, (float) layout::pictureHeight);
 
     g.setGradientFill ({ juce::Colour (0xff13244a), 0.0f, 0.0f, juce::Colour (0xff040914), 0.0f, bounds.getBottom(), false });
     g.fillAll();
@@ -334,11 +335,23 @@ void drawControlsOf (juce::Graphics& g, layout::Page page)
     }
 }
 
-juce::Image drawFrontPage (const Fonts& fonts)
+/** An empty picture with `density` pixels per window pixel; its graphics draw in layout units. */
+juce::Image makePicture (int density)
 {
-    juce::Image image (juce::Image::ARGB, layout::pictureWidth, layout::pictureHeight, true);
+    return { juce::Image::ARGB, layout::windowWidth * density, layout::windowHeight * density, true };
+}
+
+void drawInLayoutUnits (juce::Graphics& g, const juce::Image& image)
+{
+    g.addTransform (juce::AffineTransform::scale ((float) image.getWidth() / (float) layout::pictureWidth));
+}
+
+juce::Image drawFrontPage (const Fonts& fonts, int density)
+{
+    auto image = makePicture (density);
     juce::Graphics g (image);
-    drawBackdrop (g, image);
+    drawInLayoutUnits (g, image);
+    drawBackdrop (g);
     addGrain (image);
 
     for (const auto& frame : layout::frontFrames)
@@ -355,11 +368,12 @@ juce::Image drawFrontPage (const Fonts& fonts)
     return image;
 }
 
-juce::Image drawAdvancedPage (const Fonts& fonts)
+juce::Image drawAdvancedPage (const Fonts& fonts, int density)
 {
-    juce::Image image (juce::Image::ARGB, layout::pictureWidth, layout::pictureHeight, true);
+    auto image = makePicture (density);
     juce::Graphics g (image);
-    drawBackdrop (g, image);
+    drawInLayoutUnits (g, image);
+    drawBackdrop (g);
     addGrain (image);
 
     for (size_t i = 0; i < layout::advancedFrames.size(); ++i)
@@ -386,9 +400,11 @@ bool writePng (const juce::Image& image, const juce::File& file)
 
 int main (int argc, char** argv)
 {
-    if (argc != 3)
+    const juce::String density (argc == 4 ? argv[3] : "");
+    if (argc != 4 || (density != "2" && density != "3"))
     {
-        std::cerr << "usage: quellar_page_art <DMSans-Regular.ttf> <output folder>\n";
+        std::cerr << "usage: quellar_page_art <DMSans-Regular.ttf> <output folder> <2|3>\n"
+                     "  2: FrontPage.png and AdvancedPage.png, 3: FrontPage3x.png and AdvancedPage3x.png\n";
         return 2;
     }
 
@@ -403,9 +419,11 @@ int main (int argc, char** argv)
 
     const Fonts fonts { juce::Typeface::createSystemTypefaceFor (fontData.getData(), fontData.getSize()) };
     const juce::File folder (argv[2]);
+    const auto pixelsPerWindowPixel = density.getIntValue();
+    const auto suffix = pixelsPerWindowPixel == 2 ? juce::String (".png") : juce::String ("3x.png");
 
-    const auto ok = writePng (drawFrontPage (fonts), folder.getChildFile ("FrontPage.png"))
-                    && writePng (drawAdvancedPage (fonts), folder.getChildFile ("AdvancedPage.png"));
+    const auto ok = writePng (drawFrontPage (fonts, pixelsPerWindowPixel), folder.getChildFile ("FrontPage" + suffix))
+                    && writePng (drawAdvancedPage (fonts, pixelsPerWindowPixel), folder.getChildFile ("AdvancedPage" + suffix));
     if (! ok)
         std::cerr << "cannot write the pictures into " << argv[2] << "\n";
     return ok ? 0 : 1;
