@@ -81,11 +81,9 @@ INSTANTIATE_TEST_SUITE_P (Scales, EditorAtScale, testing::Values (1.0f, 1.5f, 2.
 
 TEST_F (EditorScaleTest, At200And300PercentItIsAsSharpAsDrawnForThatScreen)
 {
-    // Measured on the top bar (the wordmark, the title and the page link), which only the page
-    // picture draws: the controls are drawn for any scale anyway.
-    const auto topBar = [] (const juce::Image& screen, float scale)
-    { return screen.getClippedImage ({ 0, 0, screen.getWidth(), juce::roundToInt (52.0f * scale) }); };
-
+    // Measured on the top bar, which only the page picture draws: the controls are drawn for
+    // any scale anyway.
+    const auto topBar = topBarOf;
     for (const auto page : { 0, 1 })
     {
         editor->setPage (page);

@@ -5,6 +5,8 @@
 
 #include <thread>
 
+#include <X11/Xlib.h>
+
 namespace quellar::test
 {
 namespace
@@ -90,10 +92,49 @@ public:
     {
         plugin.runMainThreadCallbacks();
         plugin.runTimers();
+        plugin.runPosixFds();
         std::this_thread::sleep_for (std::chrono::milliseconds (2)); // the poll's pace, not a wait for a result
     }
 
+    std::unique_ptr<HostedEditor> openEditor (float hostScale) override
+    {
+        auto editor = std::make_unique<ClapHostedEditor> (plugin);
+        if (editor->display == nullptr)
+            return nullptr;
+        // The host's window first, then the plug-in embeds itself and says how large it is.
+        editor->window = XCreateSimpleWindow (editor->display, DefaultRootWindow (editor->display), 0, 0, 100, 100, 0, 0, 0);
+        XFlush (editor->display);
+        const auto [width, height] = plugin.openGui (hostScale, editor->window);
+        editor->size = { (int) width, (int) height };
+        XResizeWindow (editor->display, editor->window, width, height);
+        XMapRaised (editor->display, editor->window);
+        XMoveWindow (editor->display, editor->window, 0, 0);
+        XFlush (editor->display);
+        return editor;
+    }
+
 private:
+    /** An X11 window of the host's with the plug-in's editor inside. */
+    struct ClapHostedEditor final : HostedEditor
+    {
+        explicit ClapHostedEditor (ClapPlugin& p) : plugin (p), display (XOpenDisplay (nullptr)) {}
+        ~ClapHostedEditor() override
+        {
+            plugin.closeGui();
+            if (window != 0)
+                XDestroyWindow (display, window);
+            if (display != nullptr)
+                XCloseDisplay (display);
+        }
+
+        juce::Rectangle<int> screenArea() override { return { 0, 0, size.x, size.y }; }
+
+        ClapPlugin& plugin;
+        Display* display;
+        Window window = 0;
+        juce::Point<int> size;
+    };
+
     double normalise (size_t index, double value) const
     {
         return (value - info[index].minValue) / (info[index].maxValue - info[index].minValue);

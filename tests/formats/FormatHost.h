@@ -3,6 +3,7 @@
 // The plug-in as one format's host sees it: a thin adapter per format, so that one table of
 // host-level cases runs through every format.
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <cstdint>
 #include <memory>
@@ -22,6 +23,15 @@ struct HostedParameter
 {
     std::string name;
     float defaultNormalised;
+};
+
+/** The plug-in's editor, open in a window of the host's at the top left of the display. */
+class HostedEditor
+{
+public:
+    virtual ~HostedEditor() = default;
+    /** The window's area on the display, in physical pixels. */
+    virtual juce::Rectangle<int> screenArea() = 0;
 };
 
 class FormatHost
@@ -55,6 +65,9 @@ public:
 
     /** Lets the plug-in's main-thread work run (its message loop, or the host's callbacks). */
     virtual void runMainThread() = 0;
+
+    /** Opens the plug-in's editor at the host's scale factor (physical pixels per window pixel). */
+    virtual std::unique_ptr<HostedEditor> openEditor (float hostScale) = 0;
 };
 
 /** The shared object holding the plug-in's code in `format`'s bundle under test. */

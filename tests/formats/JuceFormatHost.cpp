@@ -9,6 +9,14 @@ namespace quellar::test
 {
 namespace
 {
+struct JuceHostedEditor final : HostedEditor
+{
+    explicit JuceHostedEditor (juce::AudioProcessorEditor* editor) : window (editor) {}
+    juce::Rectangle<int> screenArea() override { return window->getScreenBounds(); }
+
+    std::unique_ptr<juce::AudioProcessorEditor> window;
+};
+
 class JuceFormatHost final : public FormatHost
 {
 public:
@@ -81,6 +89,19 @@ public:
     double tailSeconds() override { return instance->getTailLengthSeconds(); }
 
     void runMainThread() override { juce::MessageManager::getInstance()->runDispatchLoopUntil (5); }
+
+    std::unique_ptr<HostedEditor> openEditor (float hostScale) override
+    {
+        auto editor = std::make_unique<JuceHostedEditor> (instance->createEditorIfNeeded());
+        if (editor->window == nullptr)
+            return nullptr;
+        // As a JUCE host on a scaled screen does: the editor takes the scale, then shows.
+        editor->window->setScaleFactor (hostScale);
+        editor->window->setTopLeftPosition (0, 0);
+        editor->window->addToDesktop (0);
+        editor->window->setVisible (true);
+        return editor;
+    }
 
 private:
     /** The plug-in's own, in its order: the wrapper's bypass (VST3) is the host's business, and

@@ -1,6 +1,7 @@
 #include "ClapHost.h"
 
 #include <dlfcn.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <cmath>
@@ -290,6 +291,49 @@ struct ClapPlugin::Callbacks
         return true;
     }
 
+    static bool registerFd (const clap_host_t* host, int fd, clap_posix_fd_flags_t flags)
+    {
+        auto& self = count (host, nullptr, "posix-fd-support.register_fd", Rule::mainThread);
+        const std::lock_guard<std::mutex> hold (self.recordLock);
+        for (const auto& registered : self.posixFds)
+            if (registered.first == fd)
+                return false;
+        self.posixFds.emplace_back (fd, flags);
+        return true;
+    }
+
+    static bool modifyFd (const clap_host_t* host, int fd, clap_posix_fd_flags_t flags)
+    {
+        auto& self = count (host, nullptr, "posix-fd-support.modify_fd", Rule::mainThread);
+        const std::lock_guard<std::mutex> hold (self.recordLock);
+        for (auto& registered : self.posixFds)
+            if (registered.first == fd)
+            {
+                registered.second = flags;
+                return true;
+            }
+        return false;
+    }
+
+    static bool unregisterFd (const clap_host_t* host, int fd)
+    {
+        auto& self = count (host, nullptr, "posix-fd-support.unregister_fd", Rule::mainThread);
+        const std::lock_guard<std::mutex> hold (self.recordLock);
+        const auto found = std::find_if (self.posixFds.begin(), self.posixFds.end(), [fd] (const auto& r) { return r.first == fd; });
+        if (found == self.posixFds.end())
+            return false;
+        self.posixFds.erase (found);
+        return true;
+    }
+
+    // A host that shows editors answers their requests; with no window manager to ask, this one
+    // grants them (the window's size is then read back with gui.get_size).
+    static void guiResizeHintsChanged (const clap_host_t* host) { count (host, nullptr, "gui.resize_hints_changed", Rule::anyThread); }
+    static bool guiRequestResize (const clap_host_t* host, uint32_t, uint32_t) { return count (host, nullptr, "gui.request_resize", Rule::anyThread), true; }
+    static bool guiRequestShow (const clap_host_t* host) { return count (host, nullptr, "gui.request_show", Rule::anyThread), true; }
+    static bool guiRequestHide (const clap_host_t* host) { return count (host, nullptr, "gui.request_hide", Rule::anyThread), true; }
+    static void guiClosed (const clap_host_t* host, bool) { count (host, nullptr, "gui.closed", Rule::mainThread); }
+
     struct InputEvents
     {
         ClapPlugin& owner;
@@ -366,6 +410,8 @@ struct ClapPlugin::Callbacks
     static const clap_host_tail_t tailExtension;
     static const clap_host_audio_ports_t audioPortsExtension;
     static const clap_host_timer_support_t timerExtension;
+    static const clap_host_posix_fd_support_t posixFdExtension;
+    static const clap_host_gui_t guiExtension;
 };
 
 const clap_host_log_t ClapPlugin::Callbacks::logExtension { &log };
@@ -376,6 +422,8 @@ const clap_host_latency_t ClapPlugin::Callbacks::latencyExtension { &latencyChan
 const clap_host_tail_t ClapPlugin::Callbacks::tailExtension { &tailChanged };
 const clap_host_audio_ports_t ClapPlugin::Callbacks::audioPortsExtension { &audioPortsIsRescanFlagSupported, &audioPortsRescan };
 const clap_host_timer_support_t ClapPlugin::Callbacks::timerExtension { &registerTimer, &unregisterTimer };
+const clap_host_posix_fd_support_t ClapPlugin::Callbacks::posixFdExtension { &registerFd, &modifyFd, &unregisterFd };
+const clap_host_gui_t ClapPlugin::Callbacks::guiExtension { &guiResizeHintsChanged, &guiRequestResize, &guiRequestShow, &guiRequestHide, &guiClosed };
 
 const void* ClapPlugin::Callbacks::getExtension (const clap_host_t* host, const char* id)
 {
@@ -395,6 +443,8 @@ const void* ClapPlugin::Callbacks::getExtension (const clap_host_t* host, const 
         { CLAP_EXT_TAIL, &tailExtension },
         { CLAP_EXT_AUDIO_PORTS, &audioPortsExtension },
         { CLAP_EXT_TIMER_SUPPORT, &timerExtension },
+        { CLAP_EXT_POSIX_FD_SUPPORT, &posixFdExtension },
+        { CLAP_EXT_GUI, &guiExtension },
     };
     for (const auto& [name, extension] : offered)
         if (std::strcmp (id, name) == 0)
@@ -456,10 +506,13 @@ ClapPlugin::ClapPlugin (std::shared_ptr<ClapLibrary> fromLibrary, const std::str
     latencyExtension = extensionOf<clap_plugin_latency_t> (*plugin, CLAP_EXT_LATENCY);
     tailExtension = extensionOf<clap_plugin_tail_t> (*plugin, CLAP_EXT_TAIL);
     timerExtension = extensionOf<clap_plugin_timer_support_t> (*plugin, CLAP_EXT_TIMER_SUPPORT);
+    posixFdExtension = extensionOf<clap_plugin_posix_fd_support_t> (*plugin, CLAP_EXT_POSIX_FD_SUPPORT);
+    guiExtension = extensionOf<clap_plugin_gui_t> (*plugin, CLAP_EXT_GUI);
 }
 
 ClapPlugin::~ClapPlugin()
 {
+    closeGui();
     // Nothing else runs an audio-thread call once the owner destroys the plug-in.
     if (stage.load() == Stage::processing)
     {
@@ -908,6 +961,75 @@ void ClapPlugin::runTimers()
     }
 }
 
+int ClapPlugin::runPosixFds()
+{
+    requireMainThread ("posix-fd-support.on_fd");
+    std::vector<pollfd> waiting;
+    record ([&]
+    {
+        for (const auto& [fd, flags] : posixFds)
+            waiting.push_back ({ fd, (short) (((flags & CLAP_POSIX_FD_READ) != 0 ? POLLIN : 0) | ((flags & CLAP_POSIX_FD_WRITE) != 0 ? POLLOUT : 0)), 0 });
+    });
+    if (waiting.empty() || poll (waiting.data(), (nfds_t) waiting.size(), 0) <= 0)
+        return 0;
+    if (posixFdExtension == nullptr)
+    {
+        violation ("file descriptors registered without the plug-in's clap.posix-fd-support");
+        return 0;
+    }
+
+    int handed = 0;
+    for (const auto& ready : waiting)
+        if (ready.revents != 0)
+        {
+            clap_posix_fd_flags_t flags = 0;
+            if ((ready.revents & POLLIN) != 0)
+                flags |= CLAP_POSIX_FD_READ;
+            if ((ready.revents & POLLOUT) != 0)
+                flags |= CLAP_POSIX_FD_WRITE;
+            if ((ready.revents & (POLLERR | POLLHUP)) != 0)
+                flags |= CLAP_POSIX_FD_ERROR;
+            posixFdExtension->on_fd (plugin, ready.fd, flags);
+            ++handed;
+        }
+    return handed;
+}
+
+std::pair<uint32_t, uint32_t> ClapPlugin::openGui (double scale, unsigned long parentWindow)
+{
+    requireMainThread ("gui.create");
+    requireExtension (guiExtension, CLAP_EXT_GUI);
+    if (! guiExtension->is_api_supported (plugin, CLAP_WINDOW_API_X11, false))
+        throw ClapError ("gui.is_api_supported refuses embedded X11");
+    if (! guiExtension->create (plugin, CLAP_WINDOW_API_X11, false))
+        throw ClapError ("gui.create failed");
+    guiCreated = true;
+    if (! guiExtension->set_scale (plugin, scale))
+        throw ClapError ("gui.set_scale refused " + std::to_string (scale));
+
+    uint32_t width = 0, height = 0;
+    if (! guiExtension->get_size (plugin, &width, &height))
+        throw ClapError ("gui.get_size failed");
+
+    clap_window_t window {};
+    window.api = CLAP_WINDOW_API_X11;
+    window.x11 = parentWindow;
+    if (! guiExtension->set_parent (plugin, &window))
+        throw ClapError ("gui.set_parent failed");
+    if (! guiExtension->show (plugin))
+        throw ClapError ("gui.show failed");
+    return { width, height };
+}
+
+void ClapPlugin::closeGui()
+{
+    if (! guiCreated)
+        return;
+    guiCreated = false;
+    guiExtension->hide (plugin);
+    guiExtension->destroy (plugin);
+}
+
 bool ClapPlugin::pumpUntil (const std::function<bool()>& done, std::chrono::milliseconds deadline)
 {
     const auto giveUp = std::chrono::steady_clock::now() + deadline;
@@ -915,6 +1037,7 @@ bool ClapPlugin::pumpUntil (const std::function<bool()>& done, std::chrono::mill
     {
         runMainThreadCallbacks();
         runTimers();
+        runPosixFds();
         if (done())
             return true;
         if (std::chrono::steady_clock::now() >= giveUp)

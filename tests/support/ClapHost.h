@@ -189,8 +189,17 @@ public:
     bool runMainThreadCallbacks();
     /** Fires every registered timer once, whatever its period. */
     void runTimers();
-    /** Services callbacks and timers until `done()` holds or `deadline` has passed. */
+    /** Hands the plug-in each file descriptor it registered that has data waiting (its window
+        system's events, for an editor); returns how many. */
+    int runPosixFds();
+    /** Services callbacks, timers and file descriptors until `done()` holds or `deadline` has passed. */
     bool pumpUntil (const std::function<bool()>& done, std::chrono::milliseconds deadline);
+
+    // The editor (main thread), embedded in an X11 window of the host's
+    /** Creates the plug-in's X11 editor at `scale`, embeds it in `parentWindow` and shows it; its
+        size in physical pixels. Throws ClapError when the plug-in refuses a step. */
+    std::pair<uint32_t, uint32_t> openGui (double scale, unsigned long parentWindow);
+    void closeGui();
 
     // What the host answers the plug-in's thread-check
     bool isMainThread() const noexcept;
@@ -229,6 +238,9 @@ private:
     const clap_plugin_latency_t* latencyExtension = nullptr;
     const clap_plugin_tail_t* tailExtension = nullptr;
     const clap_plugin_timer_support_t* timerExtension = nullptr;
+    const clap_plugin_posix_fd_support_t* posixFdExtension = nullptr;
+    const clap_plugin_gui_t* guiExtension = nullptr;
+    bool guiCreated = false;
 
     const std::thread::id mainThread = std::this_thread::get_id();
     std::atomic<std::thread::id> audioThread {};
@@ -249,5 +261,6 @@ private:
     std::vector<std::string> violations;
     std::vector<clap_id> timers;
     clap_id nextTimerId = 1;
+    std::vector<std::pair<int, clap_posix_fd_flags_t>> posixFds;
 };
 } // namespace quellar::test

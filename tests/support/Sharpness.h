@@ -42,4 +42,10 @@ inline juce::Image stretched (const juce::Image& image, int width, int height)
 {
     return image.rescaled (width, height, juce::Graphics::highResamplingQuality);
 }
+/** The editor's top bar (the wordmark, the title and the page link) on a screen at `scale`: the
+    part of the window that only the page picture draws, so it shows how sharp the picture is. */
+inline juce::Image topBarOf (const juce::Image& screen, float scale)
+{
+    return screen.getClippedImage ({ 0, 0, screen.getWidth(), juce::roundToInt (52.0f * scale) });
+}
 } // namespace quellar::test
