@@ -15,16 +15,6 @@ class EditorScaleTest : public EditorFixture
 protected:
     /** What a screen with `scale` physical pixels per window pixel shows of the editor. */
     juce::Image screenAt (float scale) { return editor->createComponentSnapshot (editor->getLocalBounds(), true, scale); }
-
-    static void save (const juce::Image& image, const juce::String& name)
-    {
-        const auto file = juce::File (QUELLAR_SCREENSHOT_DIR).getChildFile (name);
-        file.getParentDirectory().createDirectory();
-        file.deleteFile();
-        juce::FileOutputStream stream (file);
-        ASSERT_TRUE (stream.openedOk()) << file.getFullPathName();
-        EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
-    }
 };
 
 class EditorAtScale : public EditorScaleTest, public testing::WithParamInterface<float>
@@ -83,22 +73,21 @@ TEST_F (EditorScaleTest, At200And300PercentItIsAsSharpAsDrawnForThatScreen)
 {
     // Measured on the top bar, which only the page picture draws: the controls are drawn for
     // any scale anyway.
-    const auto topBar = topBarOf;
     for (const auto page : { 0, 1 })
     {
         editor->setPage (page);
         const auto at100 = screenAt (1.0f), at200 = screenAt (2.0f), at300 = screenAt (3.0f);
         const auto name = juce::String (page == 0 ? "front" : "advanced");
-        save (at200, name + "-200.png");
-        save (at300, name + "-300.png");
+        saveScreenshot (at200, name + "-200.png");
+        saveScreenshot (at300, name + "-300.png");
 
         // Against what stretching would show: the 100 % screen stretched to 200 %, the 200 %
         // screen (the 2x pictures) stretched to 300 %.
-        const auto sharp200 = highFrequencyShare (topBar (at200, 2.0f));
-        const auto stretched100 = highFrequencyShare (topBar (stretched (at100, 1600, 800), 2.0f));
-        const auto sharp300 = highFrequencyShare (topBar (at300, 3.0f));
-        const auto stretched200 = highFrequencyShare (topBar (stretched (at200, 2400, 1200), 3.0f));
-        std::cout << name << " page's top bar, share of energy above half Nyquist: 100 % " << highFrequencyShare (topBar (at100, 1.0f))
+        const auto sharp200 = highFrequencyShare (topBarOf (at200, 2.0f));
+        const auto stretched100 = highFrequencyShare (topBarOf (stretched (at100, 1600, 800), 2.0f));
+        const auto sharp300 = highFrequencyShare (topBarOf (at300, 3.0f));
+        const auto stretched200 = highFrequencyShare (topBarOf (stretched (at200, 2400, 1200), 3.0f));
+        std::cout << name << " page's top bar, share of energy above half Nyquist: 100 % " << highFrequencyShare (topBarOf (at100, 1.0f))
                   << "; 200 % " << sharp200 << " (100 % stretched: " << stretched100 << "); 300 % " << sharp300
                   << " (200 % stretched: " << stretched200 << ")" << std::endl;
 

@@ -12,16 +12,6 @@ class EditorSnapshotTest : public EditorFixture
 protected:
     juce::Image snapshot() { return editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f); }
 
-    static void save (const juce::Image& image, const char* name)
-    {
-        const auto file = juce::File (QUELLAR_SCREENSHOT_DIR).getChildFile (name);
-        file.getParentDirectory().createDirectory();
-        file.deleteFile();
-        juce::FileOutputStream stream (file);
-        ASSERT_TRUE (stream.openedOk()) << file.getFullPathName();
-        EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
-    }
-
     static void expectColourNear (juce::Colour actual, juce::Colour expected, const char* what)
     {
         EXPECT_NEAR (actual.getRed(), expected.getRed(), 6) << what;
@@ -35,7 +25,7 @@ TEST_F (EditorSnapshotTest, FrontPageDrawsBlueKnobsWhiteThumbsAndTheSelector)
 {
     const auto image = snapshot();
     ASSERT_EQ (image.getBounds(), juce::Rectangle<int> (0, 0, 800, 400));
-    save (image, "front.png");
+    saveScreenshot (image, "front.png");
 
     // Centre of the decay knob (328, 149, 145 x 145): the accent-blue disc.
     expectColourNear (image.getPixelAt (400, 221), juce::Colour (0xff004aad), "decay disc");
@@ -51,7 +41,7 @@ TEST_F (EditorSnapshotTest, AdvancedPageIsGreyBehindBlueKnobs)
 {
     editor->setPage (1);
     const auto image = snapshot();
-    save (image, "advanced.png");
+    saveScreenshot (image, "advanced.png");
 
     expectColourNear (image.getPixelAt (127, 160), juce::Colour (0xff004aad), "space size disc");
     const auto backdrop = image.getPixelAt (400, 390);

@@ -12,6 +12,17 @@
 
 namespace quellar::test
 {
+/** Leaves a picture of the editor in the build tree (build/screenshots) for a look by eye. */
+inline void saveScreenshot (const juce::Image& image, const juce::String& name)
+{
+    const auto file = juce::File (QUELLAR_SCREENSHOT_DIR).getChildFile (name);
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    ASSERT_TRUE (stream.openedOk()) << file.getFullPathName();
+    EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
+}
+
 /** Counts the gestures the host would see, per parameter index. */
 struct GestureCounter : juce::AudioProcessorListener
 {
