@@ -8,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <functional>
 #include <iostream>
 
 using namespace quellar;
@@ -29,18 +27,6 @@ struct HostScale
     float sharperThanStretched;
 };
 constexpr HostScale hostScales[] { { 1.0f, 0.0f }, { 1.5f, 1.3f }, { 2.0f, 2.0f }, { 3.0f, 1.5f } };
-
-bool runUntil (FormatHost& host, const std::function<bool()>& done)
-{
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (20);
-    while (! done())
-    {
-        if (std::chrono::steady_clock::now() > giveUp)
-            return false;
-        host.runMainThread();
-    }
-    return true;
-}
 
 /** A point 30 window pixels into the MIX slider from its left end, where the layout table puts it. */
 juce::Point<float> nearTheLeftEndOfMix()
@@ -73,7 +59,7 @@ TEST_P (FormatEditorTest, OpensAtTheHostScaleSharpAndAClickMovesTheRightParamete
         ASSERT_NE (editor, nullptr);
 
         const juce::Rectangle<int> expected (0, 0, juce::roundToInt (800.0f * scale), juce::roundToInt (400.0f * scale));
-        EXPECT_TRUE (runUntil (*host, [&] { return editor->screenArea() == expected; })) << editor->screenArea().toString();
+        EXPECT_TRUE (runMainThreadUntil (*host, [&] { return editor->screenArea() == expected; })) << editor->screenArea().toString();
 
         // JUCE 8's LV2 hosting sizes its window from the UI's own request, but on a bare X server
         // it leaves the window it embeds the UI in unmapped: nothing of the UI can be seen or
@@ -85,7 +71,7 @@ TEST_P (FormatEditorTest, OpensAtTheHostScaleSharpAndAClickMovesTheRightParamete
         // The plug-in paints in its own time: look until the front page's blue shows at the bottom.
         juce::Image screen;
         const auto bottom = juce::Point<float> (400.0f, 390.0f) * scale;
-        EXPECT_TRUE (runUntil (*host, [&]
+        EXPECT_TRUE (runMainThreadUntil (*host, [&]
         {
             screen = grabScreen (expected);
             const auto backdrop = screen.getPixelAt ((int) bottom.x, (int) bottom.y);
@@ -107,7 +93,7 @@ TEST_P (FormatEditorTest, OpensAtTheHostScaleSharpAndAClickMovesTheRightParamete
         previous = screen;
 
         clickAt ((nearTheLeftEndOfMix() * scale).roundToInt());
-        EXPECT_TRUE (runUntil (*host, [&] { return host->normalisedValue (mixIndex) < 0.5f; }))
+        EXPECT_TRUE (runMainThreadUntil (*host, [&] { return host->normalisedValue (mixIndex) < 0.5f; }))
             << "MIX is still at " << host->normalisedValue (mixIndex);
         clickedValues.push_back (host->normalisedValue (mixIndex));
         editor.reset();

@@ -1,6 +1,8 @@
 #include "FormatHost.h"
 #include "BundlePath.h"
 
+#include <chrono>
+
 namespace quellar::test
 {
 std::unique_ptr<FormatHost> openJuceHostedFormat (Format format, std::string& error);
@@ -9,6 +11,14 @@ std::unique_ptr<FormatHost> openClapFormat (std::string& error);
 std::unique_ptr<FormatHost> openFormat (Format format, std::string& error)
 {
     return format == Format::clap ? openClapFormat (error) : openJuceHostedFormat (format, error);
+}
+
+bool runMainThreadUntil (FormatHost& host, const std::function<bool()>& done)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+    while (! done() && std::chrono::steady_clock::now() < giveUp)
+        host.runMainThread();
+    return done();
 }
 
 std::string sharedObjectPath (Format format)

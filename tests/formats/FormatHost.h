@@ -6,6 +6,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,6 +70,9 @@ public:
     /** Opens the plug-in's editor at the host's scale factor (physical pixels per window pixel). */
     virtual std::unique_ptr<HostedEditor> openEditor (float hostScale) = 0;
 };
+
+/** Runs the plug-in's main-thread work until `done()`, with a generous deadline. */
+bool runMainThreadUntil (FormatHost& host, const std::function<bool()>& done);
 
 /** The shared object holding the plug-in's code in `format`'s bundle under test. */
 std::string sharedObjectPath (Format format);

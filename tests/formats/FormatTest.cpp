@@ -38,16 +38,6 @@ protected:
     std::unique_ptr<FormatHost> host;
 };
 
-/** Runs the plug-in's main-thread work until `done()`, with a generous deadline. */
-template <typename Predicate>
-bool runMainThreadUntil (FormatHost& host, Predicate&& done)
-{
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (20);
-    while (! done() && std::chrono::steady_clock::now() < giveUp)
-        host.runMainThread();
-    return done();
-}
-
 float normalisedDefault (const quellar::ParameterSpec& spec)
 {
     return (spec.defaultValue - spec.minimum) / (spec.maximum - spec.minimum);

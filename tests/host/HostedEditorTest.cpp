@@ -1,6 +1,7 @@
 // The built bundle's editor, opened through JUCE's VST3 hosting on the test display.
 #include "HostedPlugin.h"
 #include "MessageLoop.h"
+#include "ScreenTools.h"
 
 #include <gtest/gtest.h>
 
@@ -21,14 +22,6 @@ juce::int64 residentBytes()
 {
     const auto fields = juce::StringArray::fromTokens (juce::File ("/proc/self/statm").loadFileAsString(), false);
     return fields.size() > 1 ? fields[1].getLargeIntValue() * (juce::int64) sysconf (_SC_PAGESIZE) : 0;
-}
-
-bool isOnPath (const juce::String& program)
-{
-    for (const auto& folder : juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("PATH", {}), ":", {}))
-        if (juce::File::isAbsolutePath (folder) && juce::File (folder).getChildFile (program).existsAsFile())
-            return true;
-    return false;
 }
 
 /** Keeps processBlock running on its own thread, as a host's audio thread does. */
@@ -107,19 +100,15 @@ protected:
         parameter->setValueNotifyingHost ((float) page);
     }
 
-    /** An X screenshot of the editor's area: the plug-in paints into its own window, which a
-        component snapshot of the hosting editor does not see. */
-    static bool grabScreen (juce::Rectangle<int> area, const juce::File& file)
+    /** Writes what the display shows of the editor: the plug-in paints into its own window,
+        which a component snapshot of the hosting editor does not see. */
+    static void saveScreenshot (const juce::Image& screen, const juce::File& file)
     {
         file.getParentDirectory().createDirectory();
         file.deleteFile();
-        juce::ChildProcess import;
-        const auto crop = juce::String (area.getWidth()) + "x" + juce::String (area.getHeight()) + "+"
-                          + juce::String (area.getX()) + "+" + juce::String (area.getY());
-        if (! import.start (juce::StringArray { "import", "-window", "root", "-crop", crop, "png:" + file.getFullPathName() }))
-            return false;
-        import.waitForProcessToFinish (30000);
-        return import.getExitCode() == 0 && file.existsAsFile();
+        juce::FileOutputStream stream (file);
+        ASSERT_TRUE (stream.openedOk()) << file.getFullPathName();
+        EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (screen, stream));
     }
 
     std::unique_ptr<juce::AudioPluginInstance> plugin;
@@ -140,9 +129,6 @@ TEST_F (HostedEditorTest, EditorIs800By400)
 
 TEST_F (HostedEditorTest, ScreenshotsOfBothPages)
 {
-    if (! isOnPath ("import"))
-        GTEST_SKIP() << "no X screenshot tool (imagemagick's import)";
-
     auto editor = openEditor();
     ASSERT_NE (editor, nullptr);
     const auto folder = juce::File (QUELLAR_SCREENSHOT_DIR);
@@ -159,20 +145,19 @@ TEST_F (HostedEditorTest, ScreenshotsOfBothPages)
                              : backdrop.getRed() == backdrop.getBlue() && backdrop.getRed() > 0;
         };
 
-        const auto file = folder.getChildFile (name);
         juce::Image image;
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (20);
         while (std::chrono::steady_clock::now() < giveUp)
         {
             pumpPendingMessages();
 
-            ASSERT_TRUE (grabScreen (editor->getScreenBounds(), file)) << file.getFullPathName();
-            image = juce::ImageFileFormat::loadFrom (file);
+            image = grabScreen (editor->getScreenBounds());
             ASSERT_EQ (image.getBounds(), juce::Rectangle<int> (0, 0, 800, 400));
             if (showsPage (image.getPixelAt (400, 390)))
                 break;
         }
         EXPECT_TRUE (showsPage (image.getPixelAt (400, 390))) << name;
+        saveScreenshot (image, folder.getChildFile (name));
     }
     setPage (0);
 }
