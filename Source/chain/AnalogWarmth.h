@@ -61,6 +61,9 @@ public:
 
     bool isEnabled() const noexcept { return enabled; }
 
+    /** Off, or at its drive with nothing left to glide (off, the drive waits where it is). */
+    bool isSettled() const noexcept { return ! enabled || ! drive.isSmoothing(); }
+
     void process (juce::AudioBuffer<SampleType>& buffer)
     {
         if (! enabled || oversampling == nullptr)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <vector>
 
 /** One IIR filter per channel, all with the same coefficients. Each sample is worked out as the
@@ -24,6 +25,16 @@ public:
     }
 
     size_t getNumChannels() const noexcept { return states.size(); }
+
+    /** The largest magnitude in any channel's state: what the filters still hold of a signal. */
+    SampleType largestState() const noexcept
+    {
+        SampleType largest (0);
+        for (const auto& state : states)
+            for (const auto value : state)
+                largest = std::max (largest, std::abs (value));
+        return largest;
+    }
 
     /** Takes the normalised coefficients (b0 .. bN, a1 .. aN) of a framework design of this order. */
     void setCoefficients (const juce::dsp::IIR::Coefficients<SampleType>& design) noexcept

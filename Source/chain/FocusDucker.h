@@ -56,6 +56,23 @@ public:
 
     int getNumChannels() const noexcept { return (int) detectors.size(); }
 
+    /** Forgets the detected level, leaving the gain where it is. */
+    void clearEnvelopes() noexcept
+    {
+        for (auto& detector : detectors)
+            detector.envelope = 0.0f;
+    }
+
+    /** Whether silence would leave the ducker as it is: every envelope below `level` (far below
+        any threshold) and the gain where the next frame's smoothing towards 1 keeps it. */
+    bool isAtRest (float level) const noexcept
+    {
+        for (const auto& detector : detectors)
+            if (! (detector.envelope < level))
+                return false;
+        return gainSmoothing * gain + (1.0f - gainSmoothing) * 1.0f == gain;
+    }
+
     /** Gain reduction in dB for a level `overDb` above the threshold: a quadratic knee below
         6 dB of overshoot, then a straight line, both scaled by (1 - 1 / ratio). */
     static float reductionDb (float overDb, float ratio);

@@ -217,6 +217,55 @@ void QuellarRoomDSP::processLate (int n)
     appliedCrossMix = glideCrossMixes[(size_t) n - 1];
 }
 
+bool QuellarRoomDSP::isSettledButForSlowGlides() const noexcept
+{
+    return settings.sameBytesAs (appliedSettings) && fadeDirection == 0 && ! earlySendSmoothed.isSmoothing()
+           && ! earlyLevelSmoothed.isSmoothing() && ! lateLevelSmoothed.isSmoothing();
+}
+
+void QuellarRoomDSP::visitReverbState (fv3::statevisitor& visitor) const
+{
+    early.visitstate (visitor);
+    late.visitstate (visitor);
+}
+
+float QuellarRoomDSP::largestFilterState() const noexcept
+{
+    return juce::jmax (lateInputLowPass.largestState(), lateHighBand.largestState(), lateLowBand.largestState());
+}
+
+void QuellarRoomDSP::clearTail()
+{
+    early.clearsignal();
+    late.clearsignal();
+    resetDampingFilters();
+}
+
+void QuellarRoomDSP::keepTime (int numSamples)
+{
+    // Chunk by chunk as processLate takes them: the frames of a glide one by one, settled ones together.
+    for (int p = 0; p < numSamples; p += chunkSize)
+    {
+        if (! modRateSmoothed.isSmoothing() && ! widthComplementSmoothed.isSmoothing())
+        {
+            applyModulation (modRateSmoothed.getCurrentValue(), widthComplementSmoothed.getCurrentValue());
+            late.keeptime (numSamples - p);
+            return;
+        }
+
+        const auto n = (size_t) juce::jmin (chunkSize, numSamples - p);
+        for (size_t i = 0; i < n; ++i)
+        {
+            glideRates[i] = modRateSmoothed.getNextValue();
+            glideCrossMixes[i] = widthComplementSmoothed.getNextValue();
+        }
+
+        late.keeptime ((long) n, { glideRates.data(), glideCrossMixes.data() });
+        appliedModRate = glideRates[n - 1];
+        appliedCrossMix = glideCrossMixes[n - 1];
+    }
+}
+
 void QuellarRoomDSP::process (const juce::AudioBuffer<float>& send, juce::AudioBuffer<float>& wet, int numSamples)
 {
     applySettingsIfChanged();

@@ -36,6 +36,25 @@ public:
     /** Writes channels 0 and 1 of `wet` (clipped to +-1.1) from channels 0 and 1 of `send`. */
     void process (const juce::AudioBuffer<float>& send, juce::AudioBuffer<float>& wet, int numSamples);
 
+    /** Whether nothing but the slow width and modulation-rate glides is moving: every setting
+        applied, the levels and the send settled, no size fade under way. */
+    bool isSettledButForSlowGlides() const noexcept;
+
+    /** Shows the visitor every sample both reverb objects hold on their signal paths. */
+    void visitReverbState (fv3::statevisitor& visitor) const;
+
+    /** The largest magnitude left in the damping filters' states. */
+    float largestFilterState() const noexcept;
+
+    /** Clears every sample of a tail (both reverb objects' signal paths and the damping
+        filters), leaving the modulation and every glide running. */
+    void clearTail();
+
+    /** Moves the modulation (and the slow glides feeding it) on by `numSamples` frames, as
+        processing that many frames of silence would; for a section whose every state is silent
+        and whose other glides are settled. */
+    void keepTime (int numSamples);
+
     /** Room size fraction to the late reverb's size factor (0.25 .. 0.95). */
     static float lateScaleFor (float roomSize);
 

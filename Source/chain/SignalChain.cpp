@@ -2,7 +2,9 @@
 #include "ChainLimits.h"
 #include "TailLength.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -56,6 +58,66 @@ void limitInput (juce::AudioBuffer<float>& buffer)
     }
 }
 
+/** Whether frames from .. to - 1 of every channel are exactly zero. */
+bool isSilent (const juce::AudioBuffer<float>& buffer, int from, int to)
+{
+    // every sample counted (no early way out), so the loop runs in vector lanes
+    int sounding = 0;
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+    {
+        const auto* samples = buffer.getReadPointer (channel);
+        for (int i = from; i < to; ++i)
+            sounding += samples[i] != 0.0f ? 1 : 0;
+    }
+    return sounding == 0;
+}
+
+// Searches for sounding frames look at stretches this long, then at the frames of one.
+constexpr int searchStretch = 64;
+
+/** The first frame from `from` on where any channel sounds; `to` if none does. */
+int firstSoundingFrame (const juce::AudioBuffer<float>& buffer, int from, int to)
+{
+    for (int i = from; i < to; i += searchStretch)
+    {
+        const auto end = juce::jmin (to, i + searchStretch);
+        if (isSilent (buffer, i, end))
+            continue;
+        for (int j = i;; ++j)
+            if (! isSilent (buffer, j, j + 1))
+                return j;
+    }
+    return to;
+}
+
+/** The last frame before `to` where any channel sounds; `from` - 1 if none does. */
+int lastSoundingFrame (const juce::AudioBuffer<float>& buffer, int from, int to)
+{
+    for (int i = to; i > from; i -= searchStretch)
+    {
+        const auto begin = juce::jmax (from, i - searchStretch);
+        if (isSilent (buffer, begin, i))
+            continue;
+        for (int j = i - 1;; --j)
+            if (! isSilent (buffer, j, j + 1))
+                return j;
+    }
+    return from - 1;
+}
+
+/** Whether the first numSamples of every channel stay below `level`. */
+bool staysBelow (const juce::AudioBuffer<float>& buffer, int numSamples, float level)
+{
+    int above = 0;
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+    {
+        const auto* samples = buffer.getReadPointer (channel);
+        for (int i = 0; i < numSamples; ++i)
+            above += std::abs (samples[i]) < level ? 0 : 1;
+    }
+    return above == 0;
+}
+
 bool allFinite (const juce::AudioBuffer<float>& buffer, int numSamples)
 {
     // every sample is counted (no early way out), so the loop runs in vector lanes
@@ -94,6 +156,8 @@ void SignalChain::prepare (const juce::dsp::ProcessSpec& spec)
     applySettingsToStages();
     preparedSpec = stageSpec;
     prepared = true;
+    asleep = false;
+    tailWatch.restart();
 }
 
 void SignalChain::reset()
@@ -105,9 +169,28 @@ void SignalChain::reset()
 
 void SignalChain::setSettings (const ChainSettings& newSettings)
 {
+    static_assert (sizeof (ChainSettings) == 25 * sizeof (float), "ChainSettings is compared byte-wise: no padding");
+    const bool changed = std::memcmp (&newSettings, &settings, sizeof (ChainSettings)) != 0;
+
     settings = newSettings;
     if (prepared) // otherwise prepare hands them on
         applySettingsToStages();
+
+    // A setting takes effect as it would awake; whatever it moves is looked at afresh.
+    if (changed)
+        wake();
+}
+
+void SignalChain::setTailEnd (TailEnd end) noexcept
+{
+    tailEnd = end;
+    wake();
+}
+
+void SignalChain::wake() noexcept
+{
+    asleep = false;
+    tailWatch.restartPass();
 }
 
 void SignalChain::applySettingsToStages()
@@ -122,7 +205,11 @@ void SignalChain::applySettingsToStages()
     warmth.setAmount (settings.warmthPercent);
 }
 
-void SignalChain::restartReverb() { reverb.reset(); }
+void SignalChain::restartReverb()
+{
+    reverb.reset();
+    wake();
+}
 
 void SignalChain::resetStages()
 {
@@ -150,6 +237,108 @@ void SignalChain::process (juce::AudioBuffer<float>& buffer)
 
     buffer.applyGain (juce::Decibels::decibelsToGain (settings.inputGainDb));
 
+    if (tailEnd == TailEnd::runForEver)
+    {
+        processAwake (buffer);
+        return;
+    }
+
+    for (int start = 0; start < numSamples;)
+    {
+        if (asleep)
+        {
+            // The first sounding frame wakes the chain there: nothing of it is lost or late.
+            const auto end = firstSoundingFrame (buffer, start, numSamples);
+            sleepThrough (buffer, start, end - start);
+            if (end < numSamples)
+                wake();
+            start = end;
+            continue;
+        }
+
+        const auto soundingEnd = lastSoundingFrame (buffer, start, numSamples) + 1;
+        if (soundingEnd > start)
+        {
+            // In one run up to the end of the slice that holds the last sounding frame.
+            auto end = start + tailWatch.framesToSliceEnd();
+            if (end < soundingEnd)
+                end += (soundingEnd - end + TailWatch::sliceFrames - 1) / TailWatch::sliceFrames * TailWatch::sliceFrames;
+            end = juce::jmin (end, numSamples);
+
+            juce::AudioBuffer<float> part (buffer.getArrayOfWritePointers(), numChannels, start, end - start);
+            processAwake (part);
+            tailWatch.passSounding (end - start);
+            start = end;
+            continue;
+        }
+
+        const auto end = juce::jmin (numSamples, start + tailWatch.framesToSliceEnd());
+        processQuietStretch (buffer, start, end - start);
+        start = end;
+    }
+}
+
+void SignalChain::processQuietStretch (juce::AudioBuffer<float>& buffer, int start, int numSamples)
+{
+    juce::AudioBuffer<float> part (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, numSamples);
+    processAwake (part);
+
+    const auto quiet = staysBelow (wetBuffer, numSamples, TailWatch::threshold);
+    if (! tailWatch.advance (numSamples, quiet))
+        return;
+
+    const auto visitState = [this] (fv3::statevisitor& visitor) { reverb.visitReverbState (visitor); };
+    if (! tailWatch.finishSlice (isSettledForSleep(), visitState) || ! areStagesQuiet())
+        return;
+
+    // What is left lies far below anything heard, yet would keep the reverb busy for minutes,
+    // and the output never quite reaches zero: it is cleared here, at a place that depends on
+    // the audio alone. With every state silent, resting changes no bit of what follows.
+    clearTail();
+    asleep = tailEnd == TailEnd::sleep;
+}
+
+void SignalChain::clearTail()
+{
+    if (getenv ("DBGSKIP")) return;
+    inputLowCut.reset();
+    inputHighCut.reset();
+    if (! getenv ("DBGNOREV")) reverb.clearTail();
+    eqLowCut.reset();
+    eqHighCut.reset();
+    focus.clearEnvelopes();
+    air.reset();
+    warmth.reset();
+}
+
+void SignalChain::sleepThrough (juce::AudioBuffer<float>& buffer, int start, int numSamples)
+{
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        juce::FloatVectorOperations::clear (buffer.getWritePointer (channel, start), numSamples);
+
+    reverb.keepTime (numSamples);
+    tailWatch.skip (numSamples);
+}
+
+bool SignalChain::isSettledForSleep() const noexcept
+{
+    return inputLowCut.isSettled() && inputHighCut.isSettled() && eqLowCut.isSettled() && eqHighCut.isSettled()
+           && air.isSettled() && warmth.isSettled() && reverb.isSettledButForSlowGlides();
+}
+
+bool SignalChain::areStagesQuiet() noexcept
+{
+    const auto largest = std::max ({ inputLowCut.getFilters().largestState(), inputHighCut.getFilters().largestState(),
+                                     eqLowCut.getFilters().largestState(), eqHighCut.getFilters().largestState(),
+                                     air.getFilters().largestState(), reverb.largestFilterState() });
+    return largest < TailWatch::threshold && focus.isAtRest (TailWatch::threshold);
+}
+
+void SignalChain::processAwake (juce::AudioBuffer<float>& buffer)
+{
+    const auto numSamples = buffer.getNumSamples();
+    const auto numChannels = buffer.getNumChannels();
+
     wetBuffer.setSize (numChannels, numSamples, false, false, true);
     sendBuffer.makeCopyOf (buffer, true);
 
@@ -163,7 +352,7 @@ void SignalChain::process (juce::AudioBuffer<float>& buffer)
     warmth.process (wetBuffer);
 
     // Should a state have gone non-finite all the same, every stage starts afresh and the
-    // block's wet signal is dropped: the next block is clean.
+    // stretch's wet signal is dropped: the next one is clean.
     if (! allFinite (wetBuffer, numSamples))
     {
         resetStages();

@@ -23,6 +23,7 @@ public:
 
     /** Zeroes the buffer and rewinds the position. */
     void mute() noexcept;
+    void visitstate (statevisitor& visitor) const noexcept { visitor.visit (samples.get(), length, position); }
 
     void setfeedback (float value) noexcept { feedback = value; }
     float getfeedback() const noexcept { return feedback; }
@@ -93,6 +94,12 @@ public:
 
     /** Zeroes the buffer and the interpolator, rewinds the positions, restores `baseFeedback`. */
     void mute() noexcept;
+    void visitstate (statevisitor& visitor) const noexcept
+    {
+        // the guards either side of the ring only repeat some of its slots
+        visitor.visit (samples.get() + headGuard, length, writePosition);
+        visitor.visit (readState);
+    }
 
     void setfeedback (float value) noexcept { feedback = value; }
     float getfeedback() const noexcept { return feedback; }
@@ -529,6 +536,11 @@ public:
 
     /** Zeroes both buffers (when both exist); the positions stay. */
     void mute() noexcept;
+    void visitstate (statevisitor& visitor) const noexcept
+    {
+        visitor.visit (innerSamples.get(), innerLength, innerPosition);
+        visitor.visit (outerSamples.get(), outerLength, outerPosition);
+    }
 
     void setinnerfeedback (float value) noexcept { innerFeedback = value; }
     float getinnerfeedback() const noexcept { return innerFeedback; }
@@ -635,6 +647,12 @@ public:
 
     /** Zeroes the three buffers (when all exist) and rewinds the inner positions. */
     void mute() noexcept;
+    void visitstate (statevisitor& visitor) const noexcept
+    {
+        visitor.visit (innerSamples.get(), innerLength, writePosition);
+        visitor.visit (middleSamples.get(), middleLength, middlePosition);
+        visitor.visit (outerSamples.get(), outerLength, outerPosition);
+    }
 
     void setinnerfeedback (float value) noexcept { innerFeedback = value; }
     float getinnerfeedback() const noexcept { return innerFeedback; }

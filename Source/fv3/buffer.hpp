@@ -1,5 +1,7 @@
 #pragma once
 
+#include "statevisitor.hpp"
+
 #include <algorithm>
 #include <cstdio>
 #include <memory>

@@ -21,6 +21,11 @@ public:
 
     /** Zeroes the buffer and the damping state and rewinds the position. */
     void mute() noexcept;
+    void visitstate (statevisitor& visitor) const noexcept
+    {
+        visitor.visit (samples.get(), length, position);
+        visitor.visit (lowpassState);
+    }
 
     void setfeedback (float value) noexcept { feedback = value; }
     float getfeedback() const noexcept { return feedback; }

@@ -28,6 +28,7 @@ public:
 
     /** Zeroes the buffer and rewinds the position. */
     void mute() noexcept;
+    void visitstate (statevisitor& visitor) const noexcept { visitor.visit (samples.get(), length, position); }
 
     float process (float input) noexcept
     {

@@ -168,6 +168,22 @@ void earlyref_f::mute()
     outputHighpassR.mute();
 }
 
+// nothing here keeps time: mute clears signals only
+void earlyref_f::clearsignal() { earlyref_f::mute(); }
+
+void earlyref_f::visitstate (statevisitor& visitor) const
+{
+    revbase_f::visitstate (visitor);
+    tapLineL.visitstate (visitor);
+    tapLineR.visitstate (visitor);
+    crossDelayLR.visitstate (visitor);
+    crossDelayRL.visitstate (visitor);
+    for (const auto* filter : {&crossAllpassL, &outputAllpassL, &crossAllpassR, &outputAllpassR})
+        filter->visitstate (visitor);
+    for (const auto* filter : {&outputLowpassL, &outputLowpassR, &outputHighpassL, &outputHighpassR})
+        filter->visitstate (visitor);
+}
+
 void earlyref_f::sumtaps (const tapline_f& line, const float* gains, const long* offsets, long count, float* sums, long frames) noexcept
 {
     // Each frame adds its taps in table order, as it would alone; the frames are independent of

@@ -22,6 +22,8 @@ public:
 
     void setFsFactors() override;
     void mute() override;
+    void clearsignal() override;
+    void visitstate (statevisitor& visitor) const override;
     void processreplace (float* inputL, float* inputR, float* outputL, float* outputR, long numsamples) override;
 
     /** Installs a reflection table (delays in seconds) scaled by getTotalFactorFs(), sizes the tap

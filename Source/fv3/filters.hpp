@@ -2,9 +2,11 @@
 
 #include "randomsequence.hpp"
 #include "slot.hpp"
+#include "statevisitor.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 
 namespace fv3
@@ -68,6 +70,11 @@ struct dcblock_f
     }
 
     void mute() noexcept { x1 = y1 = 0.0f; }
+    void visitstate (statevisitor& visitor) const noexcept
+    {
+        visitor.visit (x1);
+        visitor.visit (y1);
+    }
 };
 
 //==============================================================================
@@ -102,6 +109,7 @@ struct onepole_f
     }
 
     void mute() noexcept { s = 0.0f; }
+    void visitstate (statevisitor& visitor) const noexcept { visitor.visit (s); }
 
     /** process's output and next state before flush, for this filter or one with the same
         members in vector lanes: one expression, so both give the same bits. */
@@ -174,6 +182,11 @@ struct biquad_f
     }
 
     void mute() noexcept { x1 = x2 = y1 = y2 = 0.0f; }
+    void visitstate (statevisitor& visitor) const noexcept
+    {
+        for (const float state : {x1, x2, y1, y2})
+            visitor.visit (state);
+    }
 
     /** process's output before flush, for this filter or one with the same members in vector
         lanes: one expression, so both give the same bits. */

@@ -148,7 +148,17 @@ void progenitor_f::setFsFactors()
 
 void progenitor_f::mute()
 {
-    revbase_f::mute();
+    progenitor_f::clearsignal();
+
+    delayModOscillator.mute();
+    combModOscillator.mute();
+    delayModSmoother.mute();
+    combModSmoother.mute();
+}
+
+void progenitor_f::clearsignal()
+{
+    revbase_f::clearsignal();
 
     dcBlockL.mute();
     dcBlockR.mute();
@@ -173,11 +183,48 @@ void progenitor_f::mute()
     combR.mute();
     outputLowpassL.mute();
     outputLowpassR.mute();
+}
 
-    delayModOscillator.mute();
-    combModOscillator.mute();
-    delayModSmoother.mute();
-    combModSmoother.mute();
+void progenitor_f::visitstate (statevisitor& visitor) const
+{
+    revbase_f::visitstate (visitor);
+
+    dcBlockL.visitstate (visitor);
+    dcBlockR.visitstate (visitor);
+    inputLowpassL.visitstate (visitor);
+    inputLowpassR.visitstate (visitor);
+
+    for (const auto* half : {&tankL, &tankR})
+    {
+        half->lowpass.visitstate (visitor);
+        half->bass.visitstate (visitor);
+        half->modAP1.visitstate (visitor);
+        half->delay1.visitstate (visitor);
+        half->modAP2.visitstate (visitor);
+        half->delay2.visitstate (visitor);
+        half->nestAP2.visitstate (visitor);
+        half->delay3.visitstate (visitor);
+        half->nestAP3.visitstate (visitor);
+        half->delay4.visitstate (visitor);
+    }
+
+    combL.visitstate (visitor);
+    combR.visitstate (visitor);
+    outputLowpassL.visitstate (visitor);
+    outputLowpassR.visitstate (visitor);
+}
+
+void progenitor_f::keeptime (long frames) noexcept
+{
+    // as processreplace steps them: an unsized object passes the dry signal and steps nothing
+    if (!issized())
+        return;
+
+    for (long i = 0; i < frames; ++i)
+    {
+        delayModSmoother.process (std::clamp (delayModOscillator.process(), -1.0f, 1.0f) * delayModDepth);
+        combModSmoother.process (std::clamp (combModOscillator.process(), -1.0f, 1.0f) * combModDepth);
+    }
 }
 
 void progenitor_f::resetdecay()

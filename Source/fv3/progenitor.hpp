@@ -39,6 +39,9 @@ public:
 
     void setFsFactors() override;
     void mute() override;
+    void clearsignal() override;
+    void visitstate (statevisitor& visitor) const override;
+    void keeptime (long frames) noexcept override;
     void processreplace (float* inputL, float* inputR, float* outputL, float* outputR, long numsamples) override;
 
     /** tankGain = base^(rsFactor / decayTime); the all-pass decays likewise from their factors,

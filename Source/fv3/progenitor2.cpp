@@ -67,10 +67,20 @@ void progenitor2_f::setFsFactors()
 void progenitor2_f::mute()
 {
     progenitor_f::mute();
+    clearinputsection();
+    noise.mute();
+}
 
+void progenitor2_f::clearsignal()
+{
+    progenitor_f::clearsignal();
+    clearinputsection();
+}
+
+void progenitor2_f::clearinputsection() noexcept
+{
     phaseAllpassL.mute();
     phaseAllpassR.mute();
-    noise.mute();
 
     for (int k = 0; k < inputStages; ++k)
     {
@@ -83,6 +93,70 @@ void progenitor2_f::mute()
         crossDiffuserL[k].mute();
         crossDiffuserR[k].mute();
     }
+}
+
+void progenitor2_f::visitstate (statevisitor& visitor) const
+{
+    progenitor_f::visitstate (visitor);
+
+    phaseAllpassL.visitstate (visitor);
+    phaseAllpassR.visitstate (visitor);
+
+    for (int k = 0; k < inputStages; ++k)
+    {
+        inputAllpassL[k].visitstate (visitor);
+        inputAllpassR[k].visitstate (visitor);
+    }
+
+    for (int k = 0; k < crossStages; ++k)
+    {
+        crossDiffuserL[k].visitstate (visitor);
+        crossDiffuserR[k].visitstate (visitor);
+    }
+}
+
+void progenitor2_f::keeptime (long frames) noexcept
+{
+    if (reverbType == firstGeneration)
+    {
+        progenitor_f::keeptime (frames);
+        return;
+    }
+
+    if (!issized())
+        return;
+
+    // The steps runinput and runoutputblock take for each frame, in the same arithmetic.
+    for (long j = 0; j < frames; ++j)
+    {
+        const float r = noise.process();
+        delayModSmoother.process ((std::clamp (delayModOscillator.process(), -1.0f, 1.0f) + noiseModMix * r) * delayModDepth);
+        combModSmoother.process (std::clamp (combModOscillator.process(), -1.0f, 1.0f) * combModDepth);
+    }
+}
+
+void progenitor2_f::keeptime (long frames, const glide& perFrame) noexcept
+{
+    if (reverbType == firstGeneration || !issized())
+    {
+        for (long i = 0; i < frames; ++i)
+        {
+            setdelaymodrate (perFrame.rates[i]);
+            setcrossmix (perFrame.crossMixes[i]);
+            progenitor2_f::keeptime (1);
+        }
+        return;
+    }
+
+    for (long j = 0; j < frames; ++j)
+    {
+        if (perFrame.rates[j] != requested.delayModRate)
+            setdelaymodrate (perFrame.rates[j]);
+        progenitor2_f::keeptime (1);
+    }
+
+    if (frames > 0)
+        crossMix = perFrame.crossMixes[frames - 1];
 }
 
 //==============================================================================

@@ -24,6 +24,9 @@ public:
 
     void setFsFactors() override;
     void mute() override;
+    void clearsignal() override;
+    void visitstate (statevisitor& visitor) const override;
+    void keeptime (long frames) noexcept override;
     void processreplace (float* inputL, float* inputR, float* outputL, float* outputR, long numsamples) override;
 
     /** The delay modulation's rate and the cross mix, given for each frame while they glide. */
@@ -36,6 +39,9 @@ public:
     /** processreplace with frame i run as after setdelaymodrate (rates[i]) and
         setcrossmix (crossMixes[i]), as one call per frame would run it. */
     void processreplace (float* inputL, float* inputR, float* outputL, float* outputR, long numsamples, const glide& perFrame);
+
+    /** keeptime with frame i run as the gliding processreplace runs it. */
+    void keeptime (long frames, const glide& perFrame) noexcept;
 
     /** Every input all-pass gets the feedback -value. */
     void setidiffusion1 (float value);
@@ -124,6 +130,9 @@ private:
     };
 
     void updatephaseallpass() noexcept;
+
+    /** The phase all-passes, the input all-passes and the cross diffusers, cleared. */
+    void clearinputsection() noexcept;
 
     static constexpr int outputTapCount = 31;
 

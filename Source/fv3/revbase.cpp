@@ -112,11 +112,24 @@ void revbase_f::setPreDelay (float ms)
 
 void revbase_f::mute()
 {
+    revbase_f::clearsignal();
+}
+
+void revbase_f::clearsignal()
+{
     dryDelayL.mute();
     dryDelayR.mute();
     wetDelayL.mute();
     wetDelayR.mute();
 }
+
+void revbase_f::visitstate (statevisitor& visitor) const
+{
+    for (const auto* line : {&dryDelayL, &dryDelayR, &wetDelayL, &wetDelayR})
+        line->visitstate (visitor);
+}
+
+void revbase_f::keeptime (long) noexcept {}
 
 //==============================================================================
 void revbase_f::setwet (float dB)

@@ -58,6 +58,18 @@ public:
     /** Clears the pre-delay lines; derived classes clear their own state as well. */
     virtual void mute();
 
+    /** Clears what mute clears apart from what keeps time (a modulation's oscillator, noise and
+        smoothing): every sample on the signal path. */
+    virtual void clearsignal();
+
+    /** Shows the visitor every sample clearsignal clears. */
+    virtual void visitstate (statevisitor& visitor) const;
+
+    /** Moves what keeps time on by `frames` frames, as processing that many frames of silence
+        would while every sample held is silent: those then stay as they are, and processing
+        can go on later as if it had run all along. Nothing keeps time here. */
+    virtual void keeptime (long frames) noexcept;
+
     virtual void processreplace (float* inputL, float* inputR, float* outputL, float* outputR, long numsamples) = 0;
 
     virtual void setwet (float dB);

@@ -39,6 +39,9 @@ public:
             std::fill (samples.get(), samples.get() + 2 * ring, 0.0f);
     }
 
+    /** The ring only: its second copy repeats it. */
+    void visitstate (statevisitor& visitor) const noexcept { visitor.visit (samples.get(), ring > 0 ? ring : 0, position); }
+
     /** Appends `count` (1 .. maxblock) frames of input; the line must be sized. */
     void write (const float* input, long count) noexcept
     {

@@ -269,3 +269,93 @@ TEST (Progenitor2F, DegenerateFilterFrequenciesNeverBuildAnUnstableFilter)
         }
     }
 }
+
+namespace
+{
+/** Counts what a reverb shows of its state, and the largest magnitude in it. */
+struct statecount final : fv3::statevisitor
+{
+    void visit (const float* samples, long count, long) noexcept override
+    {
+        for (long i = 0; i < count; ++i)
+            largest = std::max (largest, std::abs (samples[i]));
+        total += count;
+    }
+
+    long total = 0;
+    float largest = 0.0f;
+};
+
+template <typename Reverb>
+statecount stateof (const Reverb& reverb)
+{
+    statecount count;
+    reverb.visitstate (count);
+    return count;
+}
+} // namespace
+
+// Once clearsignal has silenced a tail, keeptime stands for processing silence: what follows
+// sounds the same to the bit, with the modulation settled or gliding. A sample clearsignal
+// left would move on in one object and stay put in the other.
+TEST (Progenitor2F, AfterClearSignalKeepTimeStandsForSilence)
+{
+    for (const bool glide : {false, true})
+    {
+        for (const unsigned type : {0u, 30u})
+        {
+            fv3::progenitor2_f ran, kept;
+            for (auto* p : {&ran, &kept})
+            {
+                p->setReverbType (type);
+                prepare (*p, 48000.0f, 0.6f);
+                process (*p, noiseburst (5000, 7000));
+                p->clearsignal();
+            }
+
+            constexpr long frames = 40000; // past the end of the first noise table
+            std::vector<float> rates, mixes;
+            for (long i = 0; i < frames; ++i)
+            {
+                rates.push_back (0.2f + 1.0e-5f * static_cast<float> (i));
+                mixes.push_back (0.9f - 1.0e-5f * static_cast<float> (i));
+            }
+            const fv3::progenitor2_f::glide perFrame {rates.data(), mixes.data()};
+
+            auto silence = fv3test::noiseburst (0, frames, 1);
+            stereo out {std::vector<float> (frames), std::vector<float> (frames)};
+            if (glide)
+            {
+                ran.processreplace (silence.L.data(), silence.R.data(), out.L.data(), out.R.data(), frames, perFrame);
+                kept.keeptime (frames, perFrame);
+            }
+            else
+            {
+                process (ran, silence);
+                kept.keeptime (frames);
+            }
+
+            EXPECT_EQ (stateof (ran).largest, 0.0f);
+            EXPECT_EQ (stateof (kept).largest, 0.0f);
+            const auto input = noiseburst (3000, 20000);
+            EXPECT_TRUE (samesignal (process (ran, input), process (kept, input))) << "glide " << glide << ", type " << type;
+        }
+    }
+}
+
+// Every sample a tail can be held in is shown: what clearsignal clears.
+TEST (Progenitor2F, VisitStateShowsEverySampleATailCanBeHeldIn)
+{
+    fv3::progenitor2_f p;
+    prepare (p, 48000.0f, 0.6f);
+    EXPECT_EQ (stateof (p).largest, 0.0f);
+    const auto sizeMuted = stateof (p).total;
+    EXPECT_GT (sizeMuted, 20000);
+
+    process (p, noiseburst (3000, 6000));
+    EXPECT_GT (stateof (p).largest, 0.0f);
+    EXPECT_EQ (stateof (p).total, sizeMuted);
+
+    p.clearsignal();
+    EXPECT_EQ (stateof (p).largest, 0.0f);
+}
