@@ -63,12 +63,12 @@ public:
             detector.envelope = 0.0f;
     }
 
-    /** Whether silence would leave the ducker as it is: every envelope below `level` (far below
-        any threshold) and the gain where the next frame's smoothing towards 1 keeps it. */
-    bool isAtRest (float level) const noexcept
+    /** Whether silence leaves the gain as it is: every envelope at or below the threshold, so
+        the gain aims at 1, and the gain where the next frame's smoothing towards 1 keeps it. */
+    bool isAtRest() const noexcept
     {
         for (const auto& detector : detectors)
-            if (! (detector.envelope < level))
+            if (! (detector.envelope <= threshold))
                 return false;
         return gainSmoothing * gain + (1.0f - gainSmoothing) * 1.0f == gain;
     }

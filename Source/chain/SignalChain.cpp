@@ -331,7 +331,7 @@ bool SignalChain::areStagesQuiet() noexcept
     const auto largest = std::max ({ inputLowCut.getFilters().largestState(), inputHighCut.getFilters().largestState(),
                                      eqLowCut.getFilters().largestState(), eqHighCut.getFilters().largestState(),
                                      air.getFilters().largestState(), reverb.largestFilterState() });
-    return largest < TailWatch::threshold && focus.isAtRest (TailWatch::threshold);
+    return largest < TailWatch::threshold && focus.isAtRest();
 }
 
 void SignalChain::processAwake (juce::AudioBuffer<float>& buffer)

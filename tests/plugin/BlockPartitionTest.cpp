@@ -1,5 +1,6 @@
 // The same input and the same parameter values give the same output bits, however the host
-// splits the audio into blocks, from the first sample on.
+// splits the audio into blocks, from the first sample on: through tails that die away, sleep,
+// and wake at the next sound.
 #include "ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +31,7 @@ struct PartitionCase
     const char* name;
     std::vector<Setting> settings;
     std::vector<Move> moves;
+    double gapSeconds = 0.0; // silence in the middle of the noise, long enough for the tail to die and the chain to sleep
 };
 
 /** How a host splits the audio: fixed sizes, or seeded random sizes from 1 to 1024. */
@@ -52,6 +54,10 @@ const std::vector<PartitionCase> cases {
         { 9000, { "colorWarmth", 80.0f } }, { 12000, { "modRate", 4.0f } }, { 12000, { "width", 10.0f } },
         { 15000, { "earlySend", 0.9f } }, { 15000, { "lateLvl", 0.2f } }, { 18000, { "preDelay", 90.0f } },
         { 21000, { "roomSize", 80.0f } }, { 24000, { "decay", 3.0f } } } },
+    { "SleepAndWake", { { "decay", 0.2f }, { "roomSize", 10.0f }, { "colorWarmth", 30.0f }, { "focusStrength", 50.0f } },
+      {}, 2.5 },
+    { "MovesWhileAsleep", { { "decay", 0.2f }, { "roomSize", 10.0f } },
+      { { 100000, { "modRate", 3.0f } }, { 110000, { "roomSize", 30.0f } }, { 120000, { "mix", 60.0f } } }, 2.5 },
 };
 
 const Partition partitions[] { { "1", 1 }, { "7", 7 }, { "64", 64 }, { "509", 509 }, { "512", 512 },
@@ -66,7 +72,9 @@ juce::AudioBuffer<float> render (const PartitionCase& c, double rate, const Part
         setPlain (processor, setting.id, setting.value);
     processor.prepareToPlay (rate, 4096);
 
-    auto audio = makeNoise ((int) (rate * 0.6), 0.4f, 2, 5);
+    auto audio = makeNoise ((int) (rate * (0.6 + c.gapSeconds)), 0.4f, 2, 5);
+    for (int channel = 0; channel < 2; ++channel)
+        juce::FloatVectorOperations::clear (audio.getWritePointer (channel, (int) (rate * 0.3)), (int) (rate * c.gapSeconds));
     std::mt19937 random (17);
     std::uniform_int_distribution<int> randomSize (1, 1024);
     juce::MidiBuffer midi;
@@ -100,6 +108,10 @@ TEST_P (BlockPartition, EverySplitGivesTheSameBitsFromTheFirstSample)
 {
     const auto& [c, rate] = GetParam();
     const auto reference = render (c, rate, { "512", 512 });
+
+    // the tail died and was cleared before the gap's end: the chain slept there
+    for (int channel = 0; channel < 2 && c.gapSeconds > 0.0; ++channel)
+        EXPECT_EQ (reference.getMagnitude (channel, (int) (rate * (c.gapSeconds + 0.1)), (int) (rate * 0.2)), 0.0f);
 
     for (const auto& partition : partitions)
     {

@@ -46,6 +46,7 @@ struct GoldenCase
     std::vector<Event> events;
     const char* juce7Hash;
     const char* juce8Hash;
+    double silenceSeconds = 0.0; // then the programme again: the tail dies, the chain sleeps and wakes
 };
 
 /** JUCE 8's DSP code rounds a few of the filters' sums differently (the demo differs by 9e-8 at
@@ -104,6 +105,18 @@ std::uint64_t render (const GoldenCase& c)
     processor.prepareToPlay (c.rate, blockSize);
 
     auto audio = makeProgramme (c.rate);
+    if (c.silenceSeconds > 0.0)
+    {
+        const auto programme = audio;
+        const auto gap = (int) (c.silenceSeconds * c.rate);
+        audio.setSize (2, 2 * programme.getNumSamples() + gap);
+        audio.clear();
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            audio.copyFrom (channel, 0, programme, channel, 0, programme.getNumSamples());
+            audio.copyFrom (channel, programme.getNumSamples() + gap, programme, channel, 0, programme.getNumSamples());
+        }
+    }
     juce::MidiBuffer midi;
     for (int start = 0; start < audio.getNumSamples(); start += blockSize)
     {
@@ -156,6 +169,8 @@ const std::vector<GoldenCase> goldenCases {
     { "RoomChangeMidStream", 48000.0, {}, { { 30000, Event::loadRoom, nullptr, 5.0f } }, "f2f03a5f184e56f6", "22bcab9c293ddea6" },
     { "SizeChangeMidStream96k", 96000.0, {}, { { 50000, Event::setParameter, "roomSize", 90.0f } }, "b9eeeb5c59298d4a", "599097d02fc00720" },
     { "NaNBlock", 48000.0, { { "colorWarmth", 30.0f } }, { { 10240, Event::nanBlock } }, "dd036154702664b5", "a537fc3327c3f841" },
+    { "MusicThirtySecondsOfSilenceMusic", 48000.0, { { "colorWarmth", 20.0f }, { "focusStrength", 40.0f } }, {},
+      "32d3ae58e21b415f", "e1073ea10ad25b9d", 30.0 },
 };
 
 class GoldenRender : public testing::TestWithParam<GoldenCase>

@@ -64,12 +64,13 @@ constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 
 /** One block of noise through the processor, with counting on. */
-void processCountedBlock (QuellarRoomAudioProcessor& processor, juce::Random& random, int numSamples = blockSize)
+/** A block of noise (from `soundFrom` on; silence before it) through the processor, counted. */
+void processCountedBlock (QuellarRoomAudioProcessor& processor, juce::Random& random, int numSamples = blockSize, int soundFrom = 0)
 {
     juce::AudioBuffer<float> buffer (2, numSamples);
     for (int channel = 0; channel < 2; ++channel)
         for (int i = 0; i < numSamples; ++i)
-            buffer.setSample (channel, i, 0.5f * (random.nextFloat() * 2.0f - 1.0f));
+            buffer.setSample (channel, i, i < soundFrom ? 0.0f : 0.5f * (random.nextFloat() * 2.0f - 1.0f));
     juce::MidiBuffer midi;
 
     Counting counting;
@@ -141,6 +142,26 @@ TEST (RealtimeSafety, ShorterAndOddBlocksAllocateNothing)
         processCountedBlock (processor, random, size);
         EXPECT_EQ (allocations, 0) << size;
     }
+}
+
+TEST (RealtimeSafety, ATailDyingSleepAndWakeAllocateNothingAndTakeNoLock)
+{
+    QuellarRoomAudioProcessor processor;
+    setPlain (processor, "decay", 0.3f);
+    processor.prepareToPlay (sampleRate, blockSize);
+    juce::Random random (6);
+    processCountedBlock (processor, random);
+
+    // 4 s of silence: the tail dies, is cleared, and the chain sleeps; then a sound mid-block
+    for (int block = 0; block < (int) (4.0 * sampleRate) / blockSize; ++block)
+    {
+        processCountedBlock (processor, random, blockSize, blockSize);
+        ASSERT_EQ (allocations, 0) << "block " << block;
+        ASSERT_EQ (locks, 0) << "block " << block;
+    }
+    processCountedBlock (processor, random, blockSize, 200);
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (locks, 0);
 }
 
 TEST (RealtimeSafety, AHostsResetAllocatesNothingAndTakesNoLock)
