@@ -126,13 +126,30 @@ void progenitor2_f::keeptime (long frames) noexcept
     if (!issized())
         return;
 
-    // The steps runinput and runoutputblock take for each frame, in the same arithmetic.
-    for (long j = 0; j < frames; ++j)
+    // The steps runinput and runoutputblock take for each frame, in the same arithmetic. As
+    // there, the noise comes first in a loop of its own (its table builder is a call), and the
+    // recursions run in locals, side by side.
+    auto delayOscillator = delayModOscillator, combOscillator = combModOscillator;
+    auto delaySmoother = delayModSmoother, combSmoother = combModSmoother;
+    float r[inputblock::frames];
+
+    for (long start = 0; start < frames; start += inputblock::frames)
     {
-        const float r = noise.process();
-        delayModSmoother.process ((std::clamp (delayModOscillator.process(), -1.0f, 1.0f) + noiseModMix * r) * delayModDepth);
-        combModSmoother.process (std::clamp (combModOscillator.process(), -1.0f, 1.0f) * combModDepth);
+        const long count = std::min (inputblock::frames, frames - start);
+        for (long j = 0; j < count; ++j)
+            r[j] = noise.process();
+
+        for (long j = 0; j < count; ++j)
+        {
+            delaySmoother.process ((std::clamp (delayOscillator.process(), -1.0f, 1.0f) + noiseModMix * r[j]) * delayModDepth);
+            combSmoother.process (std::clamp (combOscillator.process(), -1.0f, 1.0f) * combModDepth);
+        }
     }
+
+    delayModOscillator = delayOscillator;
+    combModOscillator = combOscillator;
+    delayModSmoother = delaySmoother;
+    combModSmoother = combSmoother;
 }
 
 void progenitor2_f::keeptime (long frames, const glide& perFrame) noexcept
