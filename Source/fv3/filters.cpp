@@ -60,6 +60,65 @@ bool fractalnoise_f::tablebuilder::step() noexcept
     return ! done;
 }
 
+void fractalnoise_f::tablebuilder::run (long count) noexcept
+{
+    // step's arithmetic, with the builder's state in locals: through the members, every store to
+    // the table could be a store to them
+    constexpr float scale = 1.0f / 2147483648.0f; // 2^-31
+    long l = level, i = index, points = pointsAtLevel;
+    float displacement = m;
+    bool complete = done;
+    float* const table = data;
+
+    for (long k = 0; k < count && ! complete; ++k)
+    {
+        const long r = random->next();
+        const long left = i * l;
+        const long right = left + l < n ? left + l : 0;
+        const float mean = 0.5f * (table[left] + table[right]);
+        const float value = mean + 2.0f * displacement * static_cast<float> (r - (1L << 30)) * scale;
+        table[left + l / 2] = std::clamp (value, -1.0f, 1.0f);
+
+        if (++i < points)
+            continue;
+
+        displacement /= h;
+        i = 0;
+
+        if (l < 4)
+            complete = true;
+        else
+        {
+            l /= 2;
+            points = n / l;
+        }
+    }
+
+    level = l;
+    index = i;
+    pointsAtLevel = points;
+    m = displacement;
+    done = complete;
+}
+
+void fractalnoise_f::process (float* values, long count) noexcept
+{
+    // The values come from the current table, which building the next one leaves alone.
+    const long n = tables.getsize();
+    for (long given = 0; given < count;)
+    {
+        const long run = std::min (count - given, countdown);
+        const float* const from = current + (n - countdown);
+        std::copy (from, from + run, values + given);
+        builder.run (run);
+        given += run;
+        countdown -= run;
+
+        if (countdown == 0)
+            startnexttable();
+    }
+}
+
 void fractalnoise_f::makefirsttable() noexcept
 {
     const long n = tables.getsize();

@@ -324,6 +324,9 @@ public:
         return value;
     }
 
+    /** The next `count` values, as `count` calls of process() would give them, in one pass. */
+    void process (float* values, long count) noexcept;
+
     /** Back to the beginning of the sequence: the first table, as after setsize. */
     void mute() noexcept;
 
@@ -335,6 +338,8 @@ private:
         void start (float* table, long size, float roughness, randomsequence_f& source) noexcept;
         /** One point; false once the table is complete. */
         bool step() noexcept;
+        /** What `count` calls of step do, in one loop. */
+        void run (long count) noexcept;
 
         float* data = nullptr;
         randomsequence_f* random = nullptr;

@@ -118,38 +118,9 @@ void progenitor2_f::visitstate (statevisitor& visitor) const
 void progenitor2_f::keeptime (long frames) noexcept
 {
     if (reverbType == firstGeneration)
-    {
         progenitor_f::keeptime (frames);
-        return;
-    }
-
-    if (!issized())
-        return;
-
-    // The steps runinput and runoutputblock take for each frame, in the same arithmetic. As
-    // there, the noise comes first in a loop of its own (its table builder is a call), and the
-    // recursions run in locals, side by side.
-    auto delayOscillator = delayModOscillator, combOscillator = combModOscillator;
-    auto delaySmoother = delayModSmoother, combSmoother = combModSmoother;
-    float r[inputblock::frames];
-
-    for (long start = 0; start < frames; start += inputblock::frames)
-    {
-        const long count = std::min (inputblock::frames, frames - start);
-        for (long j = 0; j < count; ++j)
-            r[j] = noise.process();
-
-        for (long j = 0; j < count; ++j)
-        {
-            delaySmoother.process ((std::clamp (delayOscillator.process(), -1.0f, 1.0f) + noiseModMix * r[j]) * delayModDepth);
-            combSmoother.process (std::clamp (combOscillator.process(), -1.0f, 1.0f) * combModDepth);
-        }
-    }
-
-    delayModOscillator = delayOscillator;
-    combModOscillator = combOscillator;
-    delayModSmoother = delaySmoother;
-    combModSmoother = combSmoother;
+    else if (issized())
+        keepmodulationtime (frames, nullptr);
 }
 
 void progenitor2_f::keeptime (long frames, const glide& perFrame) noexcept
@@ -165,15 +136,43 @@ void progenitor2_f::keeptime (long frames, const glide& perFrame) noexcept
         return;
     }
 
-    for (long j = 0; j < frames; ++j)
-    {
-        if (perFrame.rates[j] != requested.delayModRate)
-            setdelaymodrate (perFrame.rates[j]);
-        progenitor2_f::keeptime (1);
-    }
-
+    keepmodulationtime (frames, &perFrame);
     if (frames > 0)
         crossMix = perFrame.crossMixes[frames - 1];
+}
+
+void progenitor2_f::keepmodulationtime (long frames, const glide* perFrame) noexcept
+{
+    // The steps runinput and runoutputblock take for each frame, in the same arithmetic: the
+    // noise first, a block at a time, then the recursions in locals, side by side.
+    auto delayOscillator = delayModOscillator, combOscillator = combModOscillator;
+    auto delaySmoother = delayModSmoother, combSmoother = combModSmoother;
+    float r[inputblock::frames];
+
+    for (long start = 0; start < frames; start += inputblock::frames)
+    {
+        const long count = std::min (inputblock::frames, frames - start);
+        noise.process (r, count);
+
+        for (long j = 0; j < count; ++j)
+        {
+            // the oscillator is designed again only for a new rate, as runinput does it
+            if (perFrame != nullptr && perFrame->rates[start + j] != requested.delayModRate)
+            {
+                delayModOscillator = delayOscillator;
+                setdelaymodrate (perFrame->rates[start + j]);
+                delayOscillator = delayModOscillator;
+            }
+
+            delaySmoother.process ((std::clamp (delayOscillator.process(), -1.0f, 1.0f) + noiseModMix * r[j]) * delayModDepth);
+            combSmoother.process (std::clamp (combOscillator.process(), -1.0f, 1.0f) * combModDepth);
+        }
+    }
+
+    delayModOscillator = delayOscillator;
+    combModOscillator = combOscillator;
+    delayModSmoother = delaySmoother;
+    combModSmoother = combSmoother;
 }
 
 //==============================================================================

@@ -134,6 +134,9 @@ private:
     /** The phase all-passes, the input all-passes and the cross diffusers, cleared. */
     void clearinputsection() noexcept;
 
+    /** keeptime for the sized network; with `perFrame`, gliding. */
+    void keepmodulationtime (long frames, const glide* perFrame) noexcept;
+
     static constexpr int outputTapCount = 31;
 
     /** The tank over frames piece .. piece + length - 1 of the block (length at most
