@@ -28,42 +28,10 @@ void fractalnoise_f::tablebuilder::start (float* table, long size, float e, rand
     m = static_cast<float> (2.0 * e * e + 0.3);
 }
 
-bool fractalnoise_f::tablebuilder::step() noexcept
-{
-    if (done)
-        return false;
-
-    constexpr float scale = 1.0f / 2147483648.0f; // 2^-31
-    const long l = level;
-    const long i = index;
-    const long r = random->next();
-    const long left = i * l;
-    const long right = left + l < n ? left + l : 0; // the last midpoint's right neighbour is the first point
-    const float mean = 0.5f * (data[left] + data[right]);
-    const float value = mean + 2.0f * m * static_cast<float> (r - (1L << 30)) * scale;
-    data[left + l / 2] = std::clamp (value, -1.0f, 1.0f);
-
-    if (++index < pointsAtLevel)
-        return true;
-
-    m /= h;
-    index = 0;
-
-    if (level < 4)
-        done = true;
-    else
-    {
-        level /= 2;
-        pointsAtLevel = n / level; // worked out once a level: a division costs more than the rest of a step
-    }
-
-    return ! done;
-}
-
 void fractalnoise_f::tablebuilder::run (long count) noexcept
 {
-    // step's arithmetic, with the builder's state in locals: through the members, every store to
-    // the table could be a store to them
+    // The builder's state in locals: through the members, every store to the table could be a
+    // store to them. Each level halves the spacing; a level's last point moves on to the next.
     constexpr float scale = 1.0f / 2147483648.0f; // 2^-31
     long l = level, i = index, points = pointsAtLevel;
     float displacement = m;
@@ -129,9 +97,7 @@ void fractalnoise_f::makefirsttable() noexcept
     std::fill (first, first + n, 0.0f);
     random.reseed (firstSeed);
     builder.start (first, n, roughness, random);
-    while (builder.step())
-    {
-    }
+    builder.run (n); // to the end
     afterFirst = random;
 
     mute();
@@ -160,9 +126,7 @@ void fractalnoise_f::startnexttable() noexcept
     // content (points a table size does not reach keep their old values, as in one rebuilt in place).
     if (countdown == 0)
     {
-        while (builder.step())
-        {
-        }
+        builder.run (n); // what is left of it
         std::swap (current, next);
         countdown = n;
     }

@@ -316,7 +316,7 @@ public:
     float process() noexcept
     {
         const float value = current[tables.getsize() - countdown];
-        builder.step();
+        builder.run (1);
 
         if (--countdown == 0)
             startnexttable();
@@ -336,9 +336,8 @@ private:
     struct tablebuilder
     {
         void start (float* table, long size, float roughness, randomsequence_f& source) noexcept;
-        /** One point; false once the table is complete. */
-        bool step() noexcept;
-        /** What `count` calls of step do, in one loop. */
+        /** The next `count` points, in the order a single pass would take them; fewer once the
+            table is complete. */
         void run (long count) noexcept;
 
         float* data = nullptr;

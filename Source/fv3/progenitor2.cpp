@@ -330,10 +330,9 @@ void progenitor2_f::runinput (const float* inputL, const float* inputR, long fra
     auto oscillator = delayModOscillator;
     auto smoother = delayModSmoother;
 
-    // The noise in a loop of its own: its table builder is a call, across which the filters'
-    // states would have to leave the registers. b.n holds it until the offsets replace it.
-    for (long j = 0; j < frames; ++j)
-        b.n[j] = noise.process();
+    // The noise in a call of its own, across which the filters' states would have to leave the
+    // registers. b.n holds it until the offsets replace it.
+    noise.process (b.n, frames);
 
     for (long j = 0; j < frames; ++j)
     {

@@ -249,6 +249,17 @@ TEST (FractalNoise, ReproducesTheTableRebuiltInPlaceAcrossTablesAndRestarts)
                 ASSERT_EQ (noise.process(), expected[static_cast<std::size_t> (i)]) << "pass " << pass << ", value " << i;
             noise.mute();
         }
+
+        // and asked for many values at once, across the tables' ends
+        std::vector<float> values (static_cast<std::size_t> (count));
+        for (long given = 0, k = 0; given < count; ++k)
+        {
+            const long sizes[] {1, 7, 128, 1000, 40000};
+            const long n = std::min (sizes[k % 5], count - given);
+            noise.process (values.data() + given, n);
+            given += n;
+        }
+        EXPECT_EQ (values, expected);
     }
 }
 
