@@ -300,10 +300,9 @@ void SignalChain::processQuietStretch (juce::AudioBuffer<float>& buffer, int sta
 
 void SignalChain::clearTail()
 {
-    if (getenv ("DBGSKIP")) return;
     inputLowCut.reset();
     inputHighCut.reset();
-    if (! getenv ("DBGNOREV")) reverb.clearTail();
+    reverb.clearTail();
     eqLowCut.reset();
     eqHighCut.reset();
     focus.clearEnvelopes();
