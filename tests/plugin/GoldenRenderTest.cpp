@@ -13,7 +13,9 @@ using namespace chaintest;
 
 // Whole-chain renders pinned by a hash of their float output: any change to what the plug-in
 // sounds like, however small, breaks one of these. Set QUELLAR_PRINT_GOLDEN=1 to print the
-// hashes a build gives instead of checking them (after a deliberate change of sound).
+// hashes a build gives instead of checking them (after a deliberate change of sound), and
+// QUELLAR_GOLDEN_DUMP_DIR=DIR to write each render to DIR/<case>.f32 (channels one after the
+// other) for quellar_stage_bits --compare.
 namespace
 {
 struct Setting
@@ -97,7 +99,7 @@ juce::AudioBuffer<float> makeProgramme (double rate)
     return audio;
 }
 
-std::uint64_t render (const GoldenCase& c)
+juce::AudioBuffer<float> render (const GoldenCase& c)
 {
     QuellarRoomAudioProcessor processor;
     for (const auto& setting : c.settings)
@@ -137,7 +139,18 @@ std::uint64_t render (const GoldenCase& c)
 
         processor.processBlock (block, midi);
     }
-    return fnv1a (audio);
+    return audio;
+}
+
+void dump (const juce::AudioBuffer<float>& audio, const char* folder, const char* name)
+{
+    const auto file = juce::File (folder).getChildFile (juce::String (name) + ".f32");
+    file.getParentDirectory().createDirectory();
+    juce::FileOutputStream stream (file);
+    stream.setPosition (0);
+    stream.truncate();
+    for (int channel = 0; channel < audio.getNumChannels(); ++channel)
+        stream.write (audio.getReadPointer (channel), sizeof (float) * (size_t) audio.getNumSamples());
 }
 
 std::string toHex (std::uint64_t value)
@@ -181,7 +194,11 @@ class GoldenRender : public testing::TestWithParam<GoldenCase>
 TEST_P (GoldenRender, OutputHashIsUnchanged)
 {
     const auto& c = GetParam();
-    const auto hash = toHex (render (c));
+    const auto audio = render (c);
+    const auto hash = toHex (fnv1a (audio));
+
+    if (const auto* folder = std::getenv ("QUELLAR_GOLDEN_DUMP_DIR"))
+        dump (audio, folder, c.name);
 
     if (std::getenv ("QUELLAR_PRINT_GOLDEN") != nullptr)
     {
@@ -194,7 +211,7 @@ TEST_P (GoldenRender, OutputHashIsUnchanged)
 TEST (GoldenRender, SameCaseTwiceGivesTheSameHash)
 {
     const auto& c = goldenCases.front();
-    EXPECT_EQ (render (c), render (c));
+    EXPECT_EQ (fnv1a (render (c)), fnv1a (render (c)));
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, GoldenRender, testing::ValuesIn (goldenCases),
