@@ -2,6 +2,7 @@
 
 #include "ChainLimits.h"
 #include "ChannelIIR.h"
+#include "fv3/portablemath.hpp"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -99,7 +100,7 @@ private:
 
         if constexpr (isHighPass)
         {
-            const auto k = std::tan (pi * f / sampleRate);
+            const auto k = fv3::portabletan (pi * f / sampleRate);
             const auto n = SampleType (1) / (damping * k + SampleType (1) + k * k);
             coefficients = std::array<SampleType, 6> { n, SampleType (-2) * n, n, SampleType (1),
                                                        SampleType (2) * n * (k * k - SampleType (1)),
@@ -107,7 +108,7 @@ private:
         }
         else
         {
-            const auto c = SampleType (1) / std::tan (pi * f / sampleRate);
+            const auto c = SampleType (1) / fv3::portabletan (pi * f / sampleRate);
             const auto n = SampleType (1) / (damping * c + SampleType (1) + c * c);
             coefficients = std::array<SampleType, 6> { n, SampleType (2) * n, n, SampleType (1),
                                                        SampleType (2) * n * (SampleType (1) - c * c),

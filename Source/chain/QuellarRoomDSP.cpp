@@ -1,5 +1,6 @@
 #include "QuellarRoomDSP.h"
 #include "ChainLimits.h"
+#include "fv3/portablemath.hpp"
 
 #include <utility>
 
@@ -104,12 +105,17 @@ void QuellarRoomDSP::updateFilters()
     const auto hiFreq = quellar::limitCorner (settings.dampingHiFreq, rate);
     const auto loFreq = quellar::limitCorner (settings.dampingLoFreq, rate);
 
-    // Normalised in place, as the framework normalises a design: no allocation after the first.
-    firstOrderDesign = juce::dsp::IIR::ArrayCoefficients<float>::makeFirstOrderLowPass (sampleRate, hiFreq);
+    // The framework's first-order designs (bilinear, n = tan (pi f / fs)), with a tan that gives
+    // the same bits on every machine. Normalised in place, as the framework normalises a design:
+    // no allocation after the first.
+    const auto warped = [rate] (float f) { return fv3::portabletan (juce::MathConstants<float>::pi * f / rate); };
+    const auto hiN = warped (hiFreq);
+    firstOrderDesign = std::array<float, 4> { hiN, hiN, hiN + 1.0f, hiN - 1.0f };
     lateInputLowPass.setCoefficients (firstOrderDesign);
     lateInputLowPass.reset();
     lateLowBand.setCoefficients (firstOrderDesign);
-    firstOrderDesign = juce::dsp::IIR::ArrayCoefficients<float>::makeFirstOrderHighPass (sampleRate, loFreq);
+    const auto loN = warped (loFreq);
+    firstOrderDesign = std::array<float, 4> { 1.0f, -1.0f, loN + 1.0f, loN - 1.0f };
     lateHighBand.setCoefficients (firstOrderDesign);
 
     highBandGain = juce::Decibels::decibelsToGain (-20.0f * settings.dampingHiMult);

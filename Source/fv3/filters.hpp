@@ -1,5 +1,6 @@
 #pragma once
 
+#include "portablemath.hpp"
 #include "randomsequence.hpp"
 #include "slot.hpp"
 #include "statevisitor.hpp"
@@ -88,14 +89,14 @@ struct onepole_f
 
     void setlowpass (float freq, float fs) noexcept
     {
-        const float t = std::tan (pi_f * freq / fs);
+        const float t = portabletan (pi_f * freq / fs);
         a = (1.0f - t) / (1.0f + t);
         b0 = b1 = t / (1.0f + t);
     }
 
     void sethighpass (float freq, float fs) noexcept
     {
-        const float t = std::tan (pi_f * freq / fs);
+        const float t = portabletan (pi_f * freq / fs);
         a = (1.0f - t) / (1.0f + t);
         b0 = 1.0f / (1.0f + t);
         b1 = -1.0f / (1.0f + t);

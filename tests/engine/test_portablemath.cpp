@@ -1,0 +1,79 @@
+#include <fv3/portablemath.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+namespace
+{
+std::uint32_t bitsOf (float x)
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &x, sizeof (bits));
+    return bits;
+}
+
+/** Distance in units in the last place between two finite floats of the same sign. */
+std::uint32_t ulpsApart (float a, float b)
+{
+    const auto x = bitsOf (a), y = bitsOf (b);
+    return x > y ? x - y : y - x;
+}
+
+/** Every float from `from` up to `to` in steps of `stride` representable floats. */
+template <typename Visit>
+void forEachFloat (float from, float to, std::uint32_t stride, Visit&& visit)
+{
+    for (auto x = from; x < to;)
+    {
+        visit (x);
+        auto bits = bitsOf (x) + stride;
+        std::memcpy (&x, &bits, sizeof (x));
+    }
+}
+} // namespace
+
+// Against tan in double rounded once to float (the correctly rounded value but in the rarest
+// cases), over the arguments filter design meets: pi f / fs from 1 Hz at 384 kHz to Nyquist.
+TEST (PortableTan, IsWithinOneUlpAndAlmostAlwaysCorrectlyRounded)
+{
+    long count = 0, inexact = 0;
+    forEachFloat (8.0e-6f, 1.5707f, 97, [&] (float x)
+                  {
+                      const auto expected = static_cast<float> (std::tan (static_cast<double> (x)));
+                      const auto got = fv3::portabletan (x);
+                      ASSERT_LE (ulpsApart (got, expected), 1u) << x;
+                      inexact += got != expected;
+                      ++count;
+                  });
+    EXPECT_GT (count, 100000);
+    EXPECT_LE (inexact, count / 100000) << inexact << " of " << count;
+}
+
+TEST (PortableTan, IsOddAndPeriodicAndKeepsItsSpecialValues)
+{
+    forEachFloat (1.0e-3f, 3.0f, 9973, [] (float x)
+                  { EXPECT_EQ (bitsOf (fv3::portabletan (-x)), bitsOf (-fv3::portabletan (x))) << x; });
+
+    EXPECT_EQ (fv3::portabletan (0.0f), 0.0f);
+    EXPECT_NEAR (fv3::portabletan (4.0f), std::tan (4.0), 2e-6);   // beyond a quarter turn
+    EXPECT_NEAR (fv3::portabletan (-2.0f), std::tan (-2.0), 2e-6); // and before
+    EXPECT_TRUE (std::isnan (fv3::portabletan (std::numeric_limits<float>::quiet_NaN())));
+    EXPECT_TRUE (std::isnan (fv3::portabletan (std::numeric_limits<float>::infinity())));
+}
+
+// The point of it: the same bits on every machine. The hash covers a million arguments; a build
+// for another CPU (the aarch64 one runs this under emulation) must give the same.
+TEST (PortableTan, GivesTheSameBitsOnEveryMachine)
+{
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    forEachFloat (1.0e-6f, 1.5707f, 61, [&] (float x)
+                  {
+                      hash ^= bitsOf (fv3::portabletan (x));
+                      hash *= 0x100000001b3ull;
+                  });
+    EXPECT_EQ (hash, 14881299859543746548ull);
+}
