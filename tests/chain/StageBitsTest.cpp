@@ -92,7 +92,7 @@ juce::AudioBuffer<float> lateReverb (const juce::AudioBuffer<float>& programme)
 {
     fv3::progenitor2_f late;
     late.setRSFactor (0.6f);
-    late.setrt60 (1.5f);
+    late.setdecaytime (1.5f);
     return engineStage (late, programme);
 }
 

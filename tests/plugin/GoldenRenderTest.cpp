@@ -52,7 +52,7 @@ struct GoldenCase
 };
 
 /** JUCE 8's DSP code rounds a few of the filters' sums differently (the demo differs by 9e-8 at
-    most), so each framework version has its own hashes. */
+    most), so each framework version has its own hashes. Each holds on x86-64 and on aarch64. */
 const char* expectedHash (const GoldenCase& c)
 {
 #if JUCE_MAJOR_VERSION >= 8
@@ -161,16 +161,16 @@ std::string toHex (std::uint64_t value)
 }
 
 const std::vector<GoldenCase> goldenCases {
-    { "DefaultRoom48k", 48000.0, {}, {}, "b11940dd678720e6", "52434f626a76e51e" },
-    { "DefaultRoom44k", 44100.0, {}, {}, "ce58d6b06fb3d8cb", "1aa792151604b1f2" },
-    { "DefaultRoom96k", 96000.0, {}, {}, "e3b1618a1ad4aaed", "8ea473c6559cbe9b" },
-    { "HalfWetWarmth50", 48000.0, { { "mix", 50.0f }, { "colorWarmth", 50.0f } }, {}, "95966139e135b26a", "511ee353f00fc9c8" },
-    { "Warmth100Air", 48000.0, { { "colorWarmth", 100.0f }, { "colorAir", 80.0f } }, {}, "d5edeb514cecca27", "d6ec387750134433" },
-    { "FocusAndGains44k", 44100.0, { { "focusStrength", 70.0f }, { "focusRecovery", 300.0f }, { "inputGain", 6.0f }, { "outputGain", -3.0f } }, {}, "3d45f079d44f85e6", "4e19c3de8d4d8961" },
-    { "FocusCutsAndAir", 48000.0, { { "focusStrength", 80.0f }, { "eqLoCut", 250.0f }, { "eqHiCut", 6000.0f }, { "colorAir", 90.0f } }, {}, "0001be6360b2b4d3", "0001be6360b2b4d3" },
-    { "DarkChamberL96k", 96000.0, {}, { { 0, Event::loadRoom, nullptr, 14.0f } }, "f8b18858af88a49d", "f8b18858af88a49d" },
-    { "VocalRoomSWide", 48000.0, { { "width", 30.0f } }, { { 0, Event::loadRoom, nullptr, 18.0f } }, "1fc80cdd7590ece0", "1fc80cdd7590ece0" },
-    { "DenseRoomLDeepModulation", 44100.0, { { "modDepth", 100.0f }, { "modRate", 3.0f } }, { { 0, Event::loadRoom, nullptr, 17.0f } }, "c5757ca4a8362032", "c5757ca4a8362032" },
+    { "DefaultRoom48k", 48000.0, {}, {}, "b11940dd678720e6", "fa06ce57225619f7" },
+    { "DefaultRoom44k", 44100.0, {}, {}, "ce58d6b06fb3d8cb", "537c65a258b07ed4" },
+    { "DefaultRoom96k", 96000.0, {}, {}, "e3b1618a1ad4aaed", "6cca502b8738f0ed" },
+    { "HalfWetWarmth50", 48000.0, { { "mix", 50.0f }, { "colorWarmth", 50.0f } }, {}, "95966139e135b26a", "04f4a10727f27d2e" },
+    { "Warmth100Air", 48000.0, { { "colorWarmth", 100.0f }, { "colorAir", 80.0f } }, {}, "d5edeb514cecca27", "cf26809903714db7" },
+    { "FocusAndGains44k", 44100.0, { { "focusStrength", 70.0f }, { "focusRecovery", 300.0f }, { "inputGain", 6.0f }, { "outputGain", -3.0f } }, {}, "3d45f079d44f85e6", "54d3fe7906d29824" },
+    { "FocusCutsAndAir", 48000.0, { { "focusStrength", 80.0f }, { "eqLoCut", 250.0f }, { "eqHiCut", 6000.0f }, { "colorAir", 90.0f } }, {}, "0001be6360b2b4d3", "17f02a3403c6a623" },
+    { "DarkChamberL96k", 96000.0, {}, { { 0, Event::loadRoom, nullptr, 14.0f } }, "f8b18858af88a49d", "38e251f73dd9b6b4" },
+    { "VocalRoomSWide", 48000.0, { { "width", 30.0f } }, { { 0, Event::loadRoom, nullptr, 18.0f } }, "1fc80cdd7590ece0", "9c05bd2ef7b23886" },
+    { "DenseRoomLDeepModulation", 44100.0, { { "modDepth", 100.0f }, { "modRate", 3.0f } }, { { 0, Event::loadRoom, nullptr, 17.0f } }, "c5757ca4a8362032", "03872303e582f858" },
     { "MovesMidStream", 48000.0, { { "mix", 60.0f } },
       { { 12000, Event::setParameter, "preDelay", 120.0f },
         { 20000, Event::setParameter, "inLoCut", 400.0f },
@@ -178,12 +178,12 @@ const std::vector<GoldenCase> goldenCases {
         { 30000, Event::setParameter, "colorAir", 100.0f },
         { 36000, Event::setParameter, "decay", 4.0f },
         { 40000, Event::setParameter, "dampingHiMult", 0.9f } },
-      "1f42f376c987cdd1", "f0266e24a5ae6534" },
-    { "RoomChangeMidStream", 48000.0, {}, { { 30000, Event::loadRoom, nullptr, 5.0f } }, "f2f03a5f184e56f6", "22bcab9c293ddea6" },
-    { "SizeChangeMidStream96k", 96000.0, {}, { { 50000, Event::setParameter, "roomSize", 90.0f } }, "b9eeeb5c59298d4a", "599097d02fc00720" },
-    { "NaNBlock", 48000.0, { { "colorWarmth", 30.0f } }, { { 10240, Event::nanBlock } }, "dd036154702664b5", "a537fc3327c3f841" },
+      "1f42f376c987cdd1", "f0c245c9a9a90619" },
+    { "RoomChangeMidStream", 48000.0, {}, { { 30000, Event::loadRoom, nullptr, 5.0f } }, "f2f03a5f184e56f6", "6676d6fdaba5d052" },
+    { "SizeChangeMidStream96k", 96000.0, {}, { { 50000, Event::setParameter, "roomSize", 90.0f } }, "b9eeeb5c59298d4a", "05e3f03ad85e4386" },
+    { "NaNBlock", 48000.0, { { "colorWarmth", 30.0f } }, { { 10240, Event::nanBlock } }, "dd036154702664b5", "369c45fce7627209" },
     { "MusicThirtySecondsOfSilenceMusic", 48000.0, { { "colorWarmth", 20.0f }, { "focusStrength", 40.0f } }, {},
-      "32d3ae58e21b415f", "e1073ea10ad25b9d", 30.0 },
+      "32d3ae58e21b415f", "41c474f393dcefbf", 30.0 },
 };
 
 class GoldenRender : public testing::TestWithParam<GoldenCase>
