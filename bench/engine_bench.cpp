@@ -1,9 +1,11 @@
 #include <fv3/earlyref.hpp>
+#include <fv3/portablemath.hpp>
 #include <fv3/progenitor2.hpp>
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -75,7 +77,24 @@ void runreverb (benchmark::State& state)
     state.counters["ns_per_sample"] = nsPerSample;
     state.counters["realtime_factor"] = 1e9 / (sampleRate * nsPerSample);
 }
+/** One filter design's tan, as a gliding cut asks for it: arguments pi f / fs across the band. */
+template <float (*function) (float)>
+void runtan (benchmark::State& state)
+{
+    std::vector<float> arguments (4096);
+    for (std::size_t i = 0; i < arguments.size(); ++i)
+        arguments[i] = 3.14159265f * (20.0f + 19980.0f * static_cast<float> (i) / 4096.0f) / sampleRate;
+
+    for (auto _ : state)
+        for (const auto x : arguments)
+            benchmark::DoNotOptimize (function (x));
+    state.SetItemsProcessed (state.iterations() * static_cast<long> (arguments.size()));
+}
+
+float cLibraryTan (float x) { return std::tan (x); }
 } // namespace
 
+BENCHMARK_TEMPLATE (runtan, fv3::portabletan)->Name ("tan/portabletan");
+BENCHMARK_TEMPLATE (runtan, cLibraryTan)->Name ("tan/C library tanf");
 BENCHMARK_TEMPLATE (runreverb, fv3::earlyref_f)->Name ("earlyref_f/processreplace/48k/0.565/1024");
 BENCHMARK_TEMPLATE (runreverb, fv3::progenitor2_f)->Name ("progenitor2_f/processreplace/48k/0.565/1024");
