@@ -12,10 +12,9 @@
 #include "fv3/earlyref.hpp"
 #include "fv3/progenitor2.hpp"
 
-#include <algorithm>
-#include <cmath>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -148,25 +147,15 @@ juce::AudioBuffer<float> focus (const juce::AudioBuffer<float>& programme)
     return wet;
 }
 
-juce::AudioBuffer<float> air (juce::AudioBuffer<float> audio)
+/** A colour stage (air or warmth) at one amount, then another from `moveAt`. */
+template <typename Stage>
+juce::AudioBuffer<float> colour (juce::AudioBuffer<float> audio, float amount, float movedAmount)
 {
-    AirEQ<float> shelf;
-    shelf.prepare (spec());
-    forEachBlock (audio, [&] (juce::AudioBuffer<float>& part, int start)
-                  {
-                      shelf.setAmount (start < moveAt ? 80.0f : 30.0f);
-                      shelf.process (part);
-                  });
-    return audio;
-}
-
-juce::AudioBuffer<float> warmth (juce::AudioBuffer<float> audio)
-{
-    AnalogWarmth<float> stage;
+    Stage stage;
     stage.prepare (spec());
     forEachBlock (audio, [&] (juce::AudioBuffer<float>& part, int start)
                   {
-                      stage.setAmount (start < moveAt ? 60.0f : 90.0f);
+                      stage.setAmount (start < moveAt ? amount : movedAmount);
                       stage.process (part);
                   });
     return audio;
@@ -204,8 +193,8 @@ const std::vector<Stage> stages {
     { "chain-input-cuts", inputCuts },
     { "chain-reverb-section", reverbSection },
     { "chain-focus", focus },
-    { "chain-air", air },
-    { "chain-warmth", warmth },
+    { "chain-air", [] (const auto& p) { return colour<AirEQ<float>> (p, 80.0f, 30.0f); } },
+    { "chain-warmth", [] (const auto& p) { return colour<AnalogWarmth<float>> (p, 60.0f, 90.0f); } },
     { "chain-whole", wholeChain },
 };
 
