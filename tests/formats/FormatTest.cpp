@@ -295,6 +295,9 @@ juce::AudioBuffer<float> referenceOutput (size_t index)
     const auto file = juce::File::createTempFile (".f32");
     juce::ChildProcess renderer;
     juce::StringArray command { QUELLAR_REFERENCE_RENDER, juce::String ((int) index), file.getFullPathName() };
+#ifdef QUELLAR_REFERENCE_RENDER_EMULATOR // a cross build's tests, running in the target's emulator
+    command.insert (0, QUELLAR_REFERENCE_RENDER_EMULATOR);
+#endif
     juce::AudioBuffer<float> output;
     if (renderer.start (command) && renderer.waitForProcessToFinish (120000) && renderer.getExitCode() == 0)
     {
