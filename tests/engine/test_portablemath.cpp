@@ -65,7 +65,7 @@ TEST (PortableTan, IsOddAndPeriodicAndKeepsItsSpecialValues)
     EXPECT_TRUE (std::isnan (fv3::portabletan (std::numeric_limits<float>::infinity())));
 }
 
-// The point of it: the same bits on every machine. The hash covers a million arguments; a build
+// The point of it: the same bits on every machine. The hash covers 2.8 million arguments; a build
 // for another CPU (the aarch64 one runs this under emulation) must give the same.
 TEST (PortableTan, GivesTheSameBitsOnEveryMachine)
 {
