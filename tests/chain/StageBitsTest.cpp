@@ -9,18 +9,16 @@
 #include "FocusDucker.h"
 #include "QuellarRoomDSP.h"
 #include "SignalChain.h"
+#include "SignalTestSupport.h"
 #include "fv3/earlyref.hpp"
 #include "fv3/progenitor2.hpp"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <string>
 #include <vector>
 
 namespace
@@ -36,7 +34,7 @@ juce::AudioBuffer<float> makeProgramme()
 {
     juce::AudioBuffer<float> audio (2, numSamples);
     juce::Random random (7);
-    const double stepCos = 0.99981100762748764; // cos (2 pi 440 / 48000)
+    const double stepCos = 0.99981100762748764;  // cos (2 pi 440 / 48000)
     const double stepSin = 0.019440661271839895; // sin (2 pi 440 / 48000)
     double c = 1.0, s = 0.0;
     for (int i = 0; i < numSamples; ++i)
@@ -56,17 +54,11 @@ juce::AudioBuffer<float> makeProgramme()
     return audio;
 }
 
-juce::dsp::ProcessSpec spec() { return { rate, (juce::uint32) blockSize, 2 }; }
+using chaintest::forEachBlock;
 
-/** Calls `block` for each stretch of `audio` in turn, with the stretch's start. */
-void forEachBlock (juce::AudioBuffer<float>& audio, const std::function<void (juce::AudioBuffer<float>&, int)>& block)
+juce::dsp::ProcessSpec spec()
 {
-    for (int start = 0; start < audio.getNumSamples(); start += blockSize)
-    {
-        const auto length = std::min (blockSize, audio.getNumSamples() - start);
-        juce::AudioBuffer<float> part (audio.getArrayOfWritePointers(), 2, start, length);
-        block (part, start);
-    }
+    return chaintest::specFor (rate, 2, blockSize);
 }
 
 template <typename Reverb>
@@ -75,7 +67,7 @@ juce::AudioBuffer<float> engineStage (Reverb& reverb, juce::AudioBuffer<float> a
     reverb.setSampleRate ((float) rate);
     reverb.mute();
     juce::AudioBuffer<float> out (2, audio.getNumSamples());
-    forEachBlock (audio, [&] (juce::AudioBuffer<float>& part, int start)
+    forEachBlock (audio, blockSize, [&] (juce::AudioBuffer<float>& part, int start)
                   { reverb.processreplace (part.getWritePointer (0), part.getWritePointer (1), out.getWritePointer (0, start),
                                            out.getWritePointer (1, start), part.getNumSamples()); });
     return out;
@@ -101,7 +93,7 @@ juce::AudioBuffer<float> inputCuts (juce::AudioBuffer<float> audio)
     CutEQ<float, false> high;
     low.prepare (spec());
     high.prepare (spec());
-    forEachBlock (audio, [&] (juce::AudioBuffer<float>& part, int start)
+    forEachBlock (audio, blockSize, [&] (juce::AudioBuffer<float>& part, int start)
                   {
                       low.setCutoff (start < moveAt ? 120.0f : 400.0f);
                       high.setCutoff (start < moveAt ? 9000.0f : 3000.0f);
@@ -116,7 +108,7 @@ juce::AudioBuffer<float> reverbSection (const juce::AudioBuffer<float>& programm
     dsp->prepare (spec());
     juce::AudioBuffer<float> wet (2, programme.getNumSamples());
     auto send = programme;
-    forEachBlock (send, [&] (juce::AudioBuffer<float>& part, int start)
+    forEachBlock (send, blockSize, [&] (juce::AudioBuffer<float>& part, int start)
                   {
                       RoomSettings room;
                       room.modDepth = 0.8f;
@@ -133,13 +125,9 @@ juce::AudioBuffer<float> focus (const juce::AudioBuffer<float>& programme)
     FocusDucker ducker;
     ducker.prepare (spec());
     ducker.setAmount (70.0f, 300.0f);
-    juce::AudioBuffer<float> wet (2, programme.getNumSamples());
-    juce::Random random (11);
-    for (int channel = 0; channel < 2; ++channel)
-        for (int i = 0; i < wet.getNumSamples(); ++i)
-            wet.setSample (channel, i, 0.3f * (2.0f * random.nextFloat() - 1.0f));
+    auto wet = chaintest::makeNoise (programme.getNumSamples(), 0.3f, 2, 11);
     auto dry = programme;
-    forEachBlock (dry, [&] (juce::AudioBuffer<float>& part, int start)
+    forEachBlock (dry, blockSize, [&] (juce::AudioBuffer<float>& part, int start)
                   {
                       juce::AudioBuffer<float> wetPart (wet.getArrayOfWritePointers(), 2, start, part.getNumSamples());
                       ducker.process (part, wetPart);
@@ -153,7 +141,7 @@ juce::AudioBuffer<float> colour (juce::AudioBuffer<float> audio, float amount, f
 {
     Stage stage;
     stage.prepare (spec());
-    forEachBlock (audio, [&] (juce::AudioBuffer<float>& part, int start)
+    forEachBlock (audio, blockSize, [&] (juce::AudioBuffer<float>& part, int start)
                   {
                       stage.setAmount (start < moveAt ? amount : movedAmount);
                       stage.process (part);
@@ -171,7 +159,7 @@ juce::AudioBuffer<float> wholeChain (juce::AudioBuffer<float> audio)
     settings.warmthPercent = 30.0f;
     chain->setSettings (settings);
     chain->prepare (spec());
-    forEachBlock (audio, [&] (juce::AudioBuffer<float>& part, int start)
+    forEachBlock (audio, blockSize, [&] (juce::AudioBuffer<float>& part, int start)
                   {
                       settings.eqHighCutHz = start < moveAt ? 20000.0f : 5000.0f;
                       chain->setSettings (settings);
@@ -198,15 +186,6 @@ const std::vector<Stage> stages {
     { "chain-whole", wholeChain },
 };
 
-void dump (const juce::AudioBuffer<float>& audio, const std::string& path)
-{
-    std::ofstream file (path, std::ios::binary);
-    for (int channel = 0; channel < audio.getNumChannels(); ++channel)
-        file.write (reinterpret_cast<const char*> (audio.getReadPointer (channel)),
-                    (std::streamsize) (sizeof (float) * (size_t) audio.getNumSamples()));
-    ASSERT_TRUE (file.good()) << path;
-}
-
 bool sameBits (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
 {
     for (int channel = 0; channel < 2; ++channel)
@@ -220,14 +199,14 @@ TEST (StageBits, EveryStageGivesTheSameBitsFromAFreshInstance)
 {
     const auto programme = makeProgramme();
     const auto* folder = std::getenv ("QUELLAR_STAGE_DUMP_DIR");
-    if (folder != nullptr)
-        juce::File (folder).createDirectory();
 
     for (const auto& stage : stages)
     {
         const auto first = stage.render (programme);
         EXPECT_TRUE (sameBits (first, stage.render (programme))) << stage.name;
         if (folder != nullptr)
-            dump (first, std::string (folder) + "/" + stage.name + ".f32");
+        {
+            EXPECT_TRUE (chaintest::writeRawFloats (first, folder, stage.name)) << folder;
+        }
     }
 }

@@ -3,7 +3,6 @@
 # `emulator` (the command that runs its programs) and `tool_prefix` (that of its binutils).
 failures=0
 newest_glibc=2.36 # Debian bookworm's
-emulator=("${emulator[@]}")
 tool_prefix=${tool_prefix:-}
 
 # check DESCRIPTION COMMAND...: runs the command, shows its output when it fails.

@@ -142,17 +142,6 @@ juce::AudioBuffer<float> render (const GoldenCase& c)
     return audio;
 }
 
-void dump (const juce::AudioBuffer<float>& audio, const char* folder, const char* name)
-{
-    const auto file = juce::File (folder).getChildFile (juce::String (name) + ".f32");
-    file.getParentDirectory().createDirectory();
-    juce::FileOutputStream stream (file);
-    stream.setPosition (0);
-    stream.truncate();
-    for (int channel = 0; channel < audio.getNumChannels(); ++channel)
-        stream.write (audio.getReadPointer (channel), sizeof (float) * (size_t) audio.getNumSamples());
-}
-
 std::string toHex (std::uint64_t value)
 {
     char text[17];
@@ -198,7 +187,9 @@ TEST_P (GoldenRender, OutputHashIsUnchanged)
     const auto hash = toHex (fnv1a (audio));
 
     if (const auto* folder = std::getenv ("QUELLAR_GOLDEN_DUMP_DIR"))
-        dump (audio, folder, c.name);
+    {
+        ASSERT_TRUE (writeRawFloats (audio, folder, c.name)) << folder;
+    }
 
     if (std::getenv ("QUELLAR_PRINT_GOLDEN") != nullptr)
     {

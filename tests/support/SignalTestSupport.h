@@ -9,6 +9,7 @@
 #include <functional>
 #include <initializer_list>
 #include <iterator>
+#include <type_traits>
 
 /** Signals and level measurements shared by the chain and processor tests. */
 namespace chaintest
@@ -123,7 +124,7 @@ inline bool allFiniteAndWithin (const juce::AudioBuffer<float>& buffer, float bo
 }
 
 /** Calls `process` on consecutive views of `buffer`, `blockSize` samples each (the last one
-    shorter), as a host hands a stage its blocks. */
+    shorter), as a host hands a stage its blocks; with the view's first sample too, if it takes it. */
 template <typename Process>
 void forEachBlock (juce::AudioBuffer<float>& buffer, int blockSize, Process&& process)
 {
@@ -131,7 +132,24 @@ void forEachBlock (juce::AudioBuffer<float>& buffer, int blockSize, Process&& pr
     {
         juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
                                         juce::jmin (blockSize, buffer.getNumSamples() - start));
-        process (block);
+        if constexpr (std::is_invocable_v<Process&, juce::AudioBuffer<float>&, int>)
+            process (block, start);
+        else
+            process (block);
     }
+}
+
+/** Writes `audio` as raw floats, its channels one after the other, to `folder`/`name`.f32: the
+    renders the tests dump for quellar_compare_bits. */
+inline bool writeRawFloats (const juce::AudioBuffer<float>& audio, const char* folder, const juce::String& name)
+{
+    const auto file = juce::File (folder).getChildFile (name + ".f32");
+    if (! file.getParentDirectory().createDirectory() || ! file.deleteFile())
+        return false;
+    juce::FileOutputStream stream (file);
+    for (int channel = 0; channel < audio.getNumChannels(); ++channel)
+        if (! stream.write (audio.getReadPointer (channel), sizeof (float) * (size_t) audio.getNumSamples()))
+            return false;
+    return stream.getStatus().wasOk();
 }
 } // namespace chaintest
