@@ -1,5 +1,5 @@
-// What the plug-in costs to run, as Markdown tables for the README: the whole processBlock on the
-// default room, then each stage alone, in ns per stereo sample frame at 48 and 96 kHz.
+// What the plug-in costs to run, as Markdown tables for docs/PERFORMANCE.md: the whole processBlock
+// on the default room, then each stage alone, in ns per stereo sample frame at 48 and 96 kHz.
 //
 // This VM preempts at random (spikes of milliseconds on any block), so every run is repeated
 // from a fresh object on the same noise and each block position keeps its fastest time: what

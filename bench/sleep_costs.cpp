@@ -1,6 +1,6 @@
 // What the chain costs asleep and awake, and how long a tail takes to die and let it sleep, as a
-// Markdown table for the README: the default room and the longest room, at 44.1, 48 and 96 kHz,
-// 512-sample blocks.
+// Markdown table for docs/PERFORMANCE.md: the default room and the longest room a user can set, at
+// 44.1, 48 and 96 kHz, 512-sample blocks.
 //
 // Each scenario runs three times from a fresh chain on the same audio, and each block position
 // keeps its fastest time: this VM preempts at random, and what is left then belongs to the code.
@@ -37,12 +37,14 @@ ChainSettings defaultSettings()
     return settings;
 }
 
+/** The longest tail a user can set: room size, decay and pre-delay at the top of their ranges. */
 ChainSettings longestRoom()
 {
+    using namespace quellar;
     auto settings = defaultSettings();
-    settings.roomSizePercent = 100.0f;
-    settings.decaySeconds = 10.0f;
-    settings.preDelayMs = 250.0f;
+    settings.roomSizePercent = parameterSpec (ParamID::roomSize).maximum;
+    settings.decaySeconds = parameterSpec (ParamID::decay).maximum;
+    settings.preDelayMs = parameterSpec (ParamID::preDelay).maximum;
     return settings;
 }
 
@@ -118,7 +120,8 @@ void printRow (const char* room, const ChainSettings& settings, double rate)
                                     - fromStart.asleepAfter.begin());
 
     // After a tail: 12 s of noise (past the glide), silence until long after it sleeps, noise again.
-    const double silence = settings.decaySeconds > 5.0f ? 120.0 : 30.0;
+    // A tail is below -240 dBFS within a few times its decay: twenty times it outlasts that.
+    const double silence = std::max (30.0, 20.0 * settings.decaySeconds);
     const auto tail = run (settings, rate, { 12.0, silence, 2.0 });
     const auto noiseEnd = blocksOf (12.0), wakeBlock = noiseEnd + blocksOf (silence);
     const auto sleepBlock = (int) (std::find (tail.asleepAfter.begin() + noiseEnd, tail.asleepAfter.end(), true) - tail.asleepAfter.begin());
