@@ -1,28 +1,12 @@
 #include "Listings.h"
+#include "ParameterUnits.h"
 #include "Parameters.h"
 #include "RoomPresets.h"
 
-#include <map>
+#include <cmath>
 
 namespace
 {
-/** The unit of each parameter's plain value. The parameter table carries no units yet; this
-    lookup by ID holds them until it does. */
-const std::map<juce::String, juce::String>& unitsById()
-{
-    using namespace quellar::ParamID;
-    static const std::map<juce::String, juce::String> units {
-        { verbAlgo, "room" },       { focusStrength, "%" }, { focusRecovery, "ms" }, { preDelay, "ms" },
-        { decay, "s" },             { diffusion, "%" },     { colorAir, "%" },       { colorWarmth, "%" },
-        { roomSize, "%" },          { width, "%" },         { dampingHiFreq, "Hz" }, { dampingHiMult, "x" },
-        { dampingLoFreq, "Hz" },    { dampingLoMult, "x" }, { modRate, "Hz" },       { modDepth, "%" },
-        { eqHiCut, "Hz" },          { eqLoCut, "Hz" },      { earlySend, "gain" },   { earlyLvl, "gain" },
-        { lateLvl, "gain" },        { inHiCut, "Hz" },      { inLoCut, "Hz" },       { inputGain, "dB" },
-        { mix, "% wet" },           { outputGain, "dB" },   { pageNum, "page" },
-    };
-    return units;
-}
-
 juce::String number (float value) { return value == std::floor (value) ? juce::String ((int) value) : juce::String (value); }
 
 juce::String column (const juce::String& text, int width) { return text.paddedRight (' ', width); }
@@ -47,9 +31,8 @@ juce::String parameterListing()
     juce::String text = column ("ID", 15) + column ("name", 13) + column ("range", 18) + column ("default", 9) + "unit\n";
     for (const auto& spec : quellar::parameterTable)
     {
-        const auto unit = unitsById().count (spec.id) > 0 ? unitsById().at (spec.id) : juce::String();
         text << column (spec.id, 15) << column (spec.name, 13) << column (number (spec.minimum) + " .. " + number (spec.maximum), 18)
-             << column (number (spec.defaultValue), 9) << unit << "\n";
+             << column (number (spec.defaultValue), 9) << parameterUnit (spec.id) << "\n";
     }
     return text + "Set one with --set ID=VALUE in that unit, e.g. --set mix=30 (the default 100 is fully wet).\n";
 }

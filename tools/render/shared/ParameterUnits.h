@@ -1,0 +1,7 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** The unit of a parameter's plain value ("ms", "Hz", "% wet"...), by parameter ID; empty for an
+    ID without one. The parameter table carries no units yet; this lookup holds them until it does. */
+juce::String parameterUnit (const juce::String& paramId);
