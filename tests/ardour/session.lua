@@ -17,6 +17,7 @@ local lv2Uri = "https://brenvale.example.com/plugins/quellar-room"
 
 local function report (...)
 	print ("@" .. table.concat ({ ... }, " "))
+	io.stdout:flush () -- kept even if Ardour dies later
 end
 
 local function fail (message)
@@ -105,6 +106,15 @@ function steps.create ()
 	local tracks = Session:new_audio_track (2, 2, nil, 1, "Room", ARDOUR.PresentationInfo.max_order,
 		ARDOUR.TrackMode.Normal, true)
 	if tracks:size () ~= 1 then fail ("cannot add the track") end
+	-- Ardour connects a new track to the master bus later, from a thread of its own: a session
+	-- saved at once may keep it unconnected. Connect it here and wait until it shows.
+	local output, master = tracks:front ():output (), Session:master_out ():input ()
+	for i = 0, 1 do
+		output:audio (i):connect (master:audio (i):name ())
+	end
+	wait_for ("the track's connection to the master bus", function ()
+		return output:audio (0):connected_to (master:audio (0):name ()) and output:audio (1):connected_to (master:audio (1):name ())
+	end)
 	Session:save_state ("", false, false, false, false, false)
 	report ("created", tracks:front ():n_inputs ():n_audio (), tracks:front ():n_outputs ():n_audio ())
 end
@@ -221,14 +231,15 @@ function steps.setup ()
 	end
 	report_values (proc, "set")
 
-	-- The mix lane: 0 % up to the switch, 100 % from it on. Each export step says whether it plays.
-	local switch = tonumber (options.switch)
+	-- The mix lane: 0 % up to rampStart, a straight line to 100 % at rampEnd, 100 % after. Ardour
+	-- 7.3 keeps a plug-in's lane in musical time (ticks of 12.5 samples at 48 kHz and 120 bpm) and
+	-- merges points that fall on one tick: the runner puts them on whole ticks.
 	local mix = find_control (proc, "mix")
 	local list = mix:alist ()
 	local low, high = tonumber (options.mixLow), tonumber (options.mixHigh)
 	list:add (Temporal.timepos_t (0), low, false, true)
-	list:add (Temporal.timepos_t (switch - 1), low, false, false)
-	list:add (Temporal.timepos_t (switch), high, false, false)
+	list:add (Temporal.timepos_t (tonumber (options.rampStart)), low, false, false)
+	list:add (Temporal.timepos_t (tonumber (options.rampEnd)), high, false, false)
 	report ("lane", list:size ())
 	Session:save_state ("", false, false, false, false, false)
 end
@@ -243,12 +254,13 @@ end
 -- automation=play|off for the mix lane, plugin=active|disabled|bypassed.
 function steps.export ()
 	local track = the_track ()
-	local proc = the_plugin (track)
-	local mix = find_control (proc, "mix")
-	mix:set_automation_state (options.automation == "play" and ARDOUR.AutoState.Play or ARDOUR.AutoState.Off)
 	-- The track's panner would scale a stereo signal by its balance law; the faders are at unity.
 	track:panner_shell ():set_bypassed (true)
 	Session:master_out ():panner_shell ():set_bypassed (true)
+	local proc = options.plugin ~= "none" and the_plugin (track)
+	if proc then
+		find_control (proc, "mix"):set_automation_state (options.automation == "play" and ARDOUR.AutoState.Play or ARDOUR.AutoState.Off)
+	end
 	if options.plugin == "disabled" then
 		proc:deactivate ()
 		wait_for ("the plug-in to stop", function () return not proc:active () end)
