@@ -4,6 +4,7 @@
 #include "EditorKey.h"
 #include "ManualTables.h"
 #include "MarkedSections.h"
+#include "NumberedLists.h"
 #include "PageCallouts.h"
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
@@ -16,6 +17,15 @@
 namespace
 {
 constexpr double decaySampleRate = 48000.0;
+
+struct PagePicture
+{
+    quellar::layout::Page page;
+    const char* file;
+};
+
+constexpr PagePicture pagePictures[] { { quellar::layout::Page::front, "front.png" }, { quellar::layout::Page::advanced, "advanced.png" } };
+constexpr auto roomDecaysFile = "room-decays.png";
 
 struct Table
 {
@@ -32,11 +42,18 @@ std::vector<Table> tables()
     reads it apart from the comments. */
 juce::String sectionText (const Table& table) { return "\n" + table.markdown + "\n"; }
 
-/** Compares every table of the manual with the code's; says what differs. */
+/** Compares every table of the manual with the code's, and the lists under the page pictures
+    with their callouts; says what differs. */
 bool manualIsCurrent (const juce::File& manual)
 {
     const auto document = manual.loadFileAsString();
     auto current = true;
+    for (const auto& picture : pagePictures)
+        if (const auto difference = numbered::listDifference (document, picture.file, picture.page); difference.isNotEmpty())
+        {
+            std::cerr << manual.getFullPathName() << ": " << difference << std::endl;
+            current = false;
+        }
     for (const auto& table : tables())
     {
         const auto found = marked::section (document, table.name);
@@ -53,7 +70,8 @@ bool manualIsCurrent (const juce::File& manual)
         }
     }
     if (! current)
-        std::cerr << "quellar_manual --update " << manual.getFullPathName() << " writes the tables the code gives." << std::endl;
+        std::cerr << "quellar_manual --update " << manual.getFullPathName() << " writes the tables the code gives; the lists are written by hand."
+                  << std::endl;
     return current;
 }
 
@@ -110,13 +128,16 @@ bool drawPictures (const juce::File& folder, float scale)
     auto* ours = dynamic_cast<QuellarRoomAudioProcessorEditor*> (editor.get());
     if (ours == nullptr)
         return false;
-    const auto front = drawPageWithCallouts (*ours, quellar::layout::Page::front, scale);
-    const auto advanced = drawPageWithCallouts (*ours, quellar::layout::Page::advanced, scale);
+    std::vector<juce::Image> pages;
+    for (const auto& picture : pagePictures)
+        pages.push_back (drawPageWithCallouts (*ours, picture.page, scale));
     processor.editorBeingDeleted (editor.get());
     editor.reset();
 
-    return writePng (front, folder.getChildFile ("front.png")) && writePng (advanced, folder.getChildFile ("advanced.png"))
-           && writePng (drawRoomDecays (renderRoomDecays (decaySampleRate), decaySampleRate), folder.getChildFile ("room-decays.png"));
+    for (size_t i = 0; i < pages.size(); ++i)
+        if (! writePng (pages[i], folder.getChildFile (pagePictures[i].file)))
+            return false;
+    return writePng (drawRoomDecays (renderRoomDecays (decaySampleRate), decaySampleRate), folder.getChildFile (roomDecaysFile));
 }
 
 /** The numbers of the page pictures, for whoever writes the lists beside them. */
