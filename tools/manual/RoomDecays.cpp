@@ -9,7 +9,7 @@ namespace
 {
 constexpr int imageWidth = 1920, imageHeight = 1040;
 constexpr int columns = 4, rows = 2;
-constexpr double floorDb = -70.0;      // the axis' bottom: below the -60 dB of a T60
+constexpr double floorDb = -70.0;     // the axis' bottom: below the -60 dB of a T60
 constexpr float lastShownDb = -65.0f; // the slowest room's curve is shown down to here
 constexpr int blockSize = 512;
 
