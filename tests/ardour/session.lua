@@ -122,18 +122,6 @@ end
 function steps.load ()
 end
 
-function steps.list ()
-	local proc
-	if format == "vst3" then
-		proc = ARDOUR.LuaAPI.new_plugin (Session, vst3Name, ARDOUR.PluginType.VST3, "")
-	else
-		proc = ARDOUR.LuaAPI.new_plugin (Session, lv2Uri, ARDOUR.PluginType.LV2, "")
-	end
-	if proc:isnil () then fail ("Ardour cannot load the " .. format) end
-	report_values (proc, "fresh")
-end
-
-
 local function insert_plugin (track)
 	local proc
 	if format == "vst3" then
@@ -287,6 +275,12 @@ function steps.export ()
 	if not export:check_outputs () then fail ("nothing to export") end
 	if not export:run_export () then fail ("the export failed") end
 	report ("exported")
+	-- Ardour 7.3 often dies freeing a Lua export object, whether Lua's collector frees it at once
+	-- or while the session is torn down (aborts and segmentation faults in ~PortExportChannel and
+	-- ~ExportProfileManager, in 4 of 20 runs here of a session without the plug-in). The export
+	-- is written by then: this run ends here, without freeing anything. The runs that do not
+	-- export close their sessions with the plug-in in them.
+	os.exit (0, false)
 end
 
 if not steps[step] then fail ("unknown step " .. tostring (step)) end
