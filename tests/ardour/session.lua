@@ -278,8 +278,11 @@ function steps.export ()
 	-- Ardour 7.3 often dies freeing a Lua export object, whether Lua's collector frees it at once
 	-- or while the session is torn down (aborts and segmentation faults in ~PortExportChannel and
 	-- ~ExportProfileManager, in 4 of 20 runs here of a session without the plug-in). The export
-	-- is written by then: this run ends here, without freeing anything. The runs that do not
-	-- export close their sessions with the plug-in in them.
+	-- is written by then: this run ends here, without freeing anything, once the engine has
+	-- stopped (exiting under a running engine, its thread met torn-down objects). The runs that
+	-- do not export close their sessions with the plug-in in them.
+	AudioEngine:stop (false)
+	report ("engine", AudioEngine:running () and "running" or "stopped")
 	os.exit (0, false)
 end
 
