@@ -238,9 +238,12 @@ function steps.reopen ()
 	Session:save_state ("reopened", false, false, false, false, false)
 end
 
--- Options: preset=UUID, frames=N from 0,
--- automation=play|off for the mix lane, plugin=active|disabled|bypassed.
-function steps.export ()
+-- Saves the session as snapshot SNAPSHOT ready to export one case: automation=play|off for the
+-- mix lane, plugin=active|disabled|bypassed|none. Ardour 7.3's Lua export (SimpleExport) often
+-- kills Ardour while it frees its export objects, with or without the plug-in in the session
+-- (aborts in ExportGraphBuilder::reset, ~PortExportChannel and ~ExportProfileManager here):
+-- the runner exports each snapshot with Ardour's own command-line exporter, ardour7-export.
+function steps.case ()
 	local track = the_track ()
 	-- The track's panner would scale a stereo signal by its balance law; the faders are at unity.
 	track:panner_shell ():set_bypassed (true)
@@ -251,7 +254,6 @@ function steps.export ()
 	end
 	if options.plugin == "disabled" then
 		proc:deactivate ()
-		wait_for ("the plug-in to stop", function () return not proc:active () end)
 	elseif options.plugin == "bypassed" then
 		-- The plug-in's own bypass: the VST3 wrapper's Bypass parameter, the LV2's enabled port.
 		if format == "vst3" then
@@ -266,24 +268,7 @@ function steps.export ()
 			end
 		end
 	end
-
-	-- Ardour 7.3's simple export ignores set_folder and set_name here: it writes export/export.wav
-	-- in the session, as the runner's preset says, and the runner moves it after each run.
-	local export = Session:simple_export ()
-	if not export:set_preset (options.preset) then fail ("Ardour does not find the export preset") end
-	export:set_range (0, tonumber (options.frames))
-	if not export:check_outputs () then fail ("nothing to export") end
-	if not export:run_export () then fail ("the export failed") end
-	report ("exported")
-	-- Ardour 7.3 often dies freeing a Lua export object, whether Lua's collector frees it at once
-	-- or while the session is torn down (aborts and segmentation faults in ~PortExportChannel and
-	-- ~ExportProfileManager, in 4 of 20 runs here of a session without the plug-in). The export
-	-- is written by then: this run ends here, without freeing anything, once the engine has
-	-- stopped (exiting under a running engine, its thread met torn-down objects). The runs that
-	-- do not export close their sessions with the plug-in in them.
-	AudioEngine:stop (false)
-	report ("engine", AudioEngine:running () and "running" or "stopped")
-	os.exit (0, false)
+	Session:save_state (options.snapshot, false, false, false, false, false)
 end
 
 if not steps[step] then fail ("unknown step " .. tostring (step)) end

@@ -71,9 +71,10 @@ def read_wav(path):
     return fmt[2], [samples[c::n] for c in range(n)]
 
 
-def add_region(session_file, audio_dir, name, channels):
-    """Puts the test signal into the session: the files, their Sources, and a Region at 0 in the
-    playlist of the track named Room."""
+def add_region(session_file, audio_dir, name, channels, session_frames):
+    """Puts the test signal into the session: the files, their Sources, a Region at 0 in the
+    playlist of the track named Room, and a session range of session_frames from 0 (what
+    Ardour's exporter exports: the region and its tail)."""
     tree = ET.parse(session_file)
     root = tree.getroot()
     next_id = int(root.get("id-counter"))
@@ -113,6 +114,13 @@ def add_region(session_file, audio_dir, name, channels):
     track = next(r for r in root.iter("Route") if r.get("name") == "Room")
     playlist = next(p for p in root.iter("Playlist") if p.get("id") == track.get("audio-playlist"))
     ET.SubElement(playlist, "Region", region(False))
+    locations = root.find("Locations")
+    for old in [l for l in locations if "IsSessionRange" in l.get("flags", "")]:
+        locations.remove(old)
+    ET.SubElement(locations, "Location", {
+        "id": new_id(), "name": "session", "start": "a0",
+        "end": "a%d" % (session_frames * (SUPERCLOCK_PER_SECOND // RATE)), "flags": "IsSessionRange",
+        "locked": "0", "timestamp": "0", "cue": "0"})
     root.set("id-counter", str(next_id + 1))
     tree.write(session_file, encoding="UTF-8", xml_declaration=True)
 
