@@ -1,8 +1,8 @@
 -- One step of the Ardour suite, run by `run` inside Ardour's headless Lua session (ardour7-lua):
 --   ardour7-lua session.lua STEP SESSION-DIR NAME FORMAT [OPTIONS...]
--- Each step opens the session, does one thing and closes it: Ardour 7.3 can crash while it frees
--- its export objects, so every export gets an Ardour of its own, and the other steps follow suit.
--- Lines for the runner start with "@" (the rest of the output is Ardour's own log).
+-- Each step (create, load, setup, reopen, case) opens the session, does one thing, saves what it
+-- did and closes it, so that every reopening is a real one; ardour7-export exports the snapshots
+-- that the case step saves. Lines for the runner start with "@" (the rest is Ardour's own log).
 
 local step, dir, name, format = arg[1], arg[2], arg[3], arg[4]
 local options = {}
