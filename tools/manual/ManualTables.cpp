@@ -3,14 +3,10 @@
 #include "ParameterUnits.h"
 #include "RoomPresets.h"
 
-#include <cmath>
-
 using namespace quellar;
 
 namespace
 {
-juce::String number (float value) { return value == std::floor (value) ? juce::String ((int) value) : juce::String (value); }
-
 juce::String row (const juce::StringArray& cells) { return "| " + cells.joinIntoString (" | ") + " |\n"; }
 
 juce::String header (const juce::StringArray& headings)
@@ -34,7 +30,7 @@ float roomValue (const RoomPreset& room, const char* paramId)
 
 juce::String defaultText (const ParameterSpec& spec)
 {
-    const auto text = number (spec.defaultValue);
+    const auto text = parameterValueText (spec.defaultValue);
     if (spec.choices == ChoiceList::none)
         return text;
     return text + " (" + choiceItems (spec.choices)[(int) spec.defaultValue] + ")";
@@ -45,7 +41,7 @@ juce::String parameterTableMarkdown()
 {
     auto text = header ({ "Host name", "ID", "Range", "Default", "Unit", "In the editor" });
     for (const auto& spec : parameterTable)
-        text << row ({ spec.name, "`" + juce::String (spec.id) + "`", number (spec.minimum) + " to " + number (spec.maximum),
+        text << row ({ spec.name, "`" + juce::String (spec.id) + "`", parameterValueText (spec.minimum) + " to " + parameterValueText (spec.maximum),
                        defaultText (spec), parameterUnit (spec.id), editorPlaceOf (spec.id) });
     return text;
 }
@@ -73,7 +69,7 @@ juce::String roomTableMarkdown()
     {
         juce::StringArray cells { juce::String (i), RoomPresets[i].name };
         for (const auto& column : columns)
-            cells.add (number (roomValue (RoomPresets[i], column.paramId)));
+            cells.add (parameterValueText (roomValue (RoomPresets[i], column.paramId)));
         text << row (cells);
     }
     return text;

@@ -1,6 +1,7 @@
 #include "ParameterUnits.h"
 #include "Parameters.h"
 
+#include <cmath>
 #include <map>
 
 juce::String parameterUnit (const juce::String& paramId)
@@ -17,4 +18,9 @@ juce::String parameterUnit (const juce::String& paramId)
     };
     const auto found = units.find (paramId);
     return found != units.end() ? found->second : juce::String();
+}
+
+juce::String parameterValueText (float value)
+{
+    return value == std::floor (value) ? juce::String ((int) value) : juce::String (value);
 }
