@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Subnormals.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
@@ -10,7 +12,8 @@
 /** One IIR filter per channel, all with the same coefficients. Each sample is worked out as the
     framework's IIR::Filter::processSample works it out (transposed direct form II: the same
     products and sums in the same order), but from coefficients and states held in the object
-    itself, so a frame's channels run side by side without a call and a pointer chase each. */
+    itself, so a frame's channels run side by side without a call and a pointer chase each. A
+    state that decays into subnormals is flushed to zero (the framework's filter keeps it). */
 template <typename SampleType, size_t order>
 class ChannelIIR
 {
@@ -121,9 +124,9 @@ private:
         const auto y = (k[0] * x) + s[0];
 
         for (size_t j = 0; j + 1 < order; ++j)
-            s[j] = (k[j + 1] * x) - (k[order + j + 1] * y) + s[j + 1];
+            s[j] = quellar::flushSubnormal ((k[j + 1] * x) - (k[order + j + 1] * y) + s[j + 1]);
 
-        s[order - 1] = (k[order] * x) - (k[2 * order] * y);
+        s[order - 1] = quellar::flushSubnormal ((k[order] * x) - (k[2 * order] * y));
         return y;
     }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Subnormals.h"
+#include "fv3/portablemath.hpp"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
@@ -38,19 +41,19 @@ public:
             auto& detector = detectors[(size_t) channel];
             const auto x = std::abs (dry[channel][i]);
             const auto a = x > detector.envelope ? detector.attackCoeff : detector.releaseCoeff;
-            detector.envelope = a * detector.envelope + (1.0f - a) * x;
+            detector.envelope = quellar::flushSubnormal (a * detector.envelope + (1.0f - a) * x);
             level = juce::jmax (level, detector.envelope);
         }
 
         auto target = 1.0f;
         if (level > threshold)
         {
-            const auto over = juce::Decibels::gainToDecibels (level) - thresholdDb;
+            const auto over = 20.0f * fv3::portablelog10 (level) - thresholdDb;
             const auto reduction = reductionDb (over, ratio);
             target = reduction < 100.0f ? std::pow (10.0f, -reduction / 20.0f) : 0.0f;
         }
 
-        gain = gainSmoothing * gain + (1.0f - gainSmoothing) * target;
+        gain = quellar::flushSubnormal (gainSmoothing * gain + (1.0f - gainSmoothing) * target);
         return gain;
     }
 

@@ -1,5 +1,6 @@
 #include "SignalChain.h"
 #include "ChainLimits.h"
+#include "Subnormals.h"
 #include "TailLength.h"
 
 #include <algorithm>
@@ -43,7 +44,8 @@ bool isFiniteSample (float x) noexcept
 }
 
 /** A non-finite sample would lodge in every filter state downstream: it enters as silence. A
-    finite but huge one is limited, so nothing inside the reverb overflows. */
+    finite but huge one is limited, so nothing inside the reverb overflows, and a subnormal one
+    enters as zero. */
 void limitInput (juce::AudioBuffer<float>& buffer)
 {
     const auto numSamples = buffer.getNumSamples();
@@ -53,7 +55,7 @@ void limitInput (juce::AudioBuffer<float>& buffer)
         for (int i = 0; i < numSamples; ++i)
         {
             const auto limited = juce::jlimit (-quellar::maximumInputLevel, quellar::maximumInputLevel, samples[i]);
-            samples[i] = isFiniteSample (samples[i]) ? limited : 0.0f;
+            samples[i] = isFiniteSample (samples[i]) ? quellar::flushSubnormal (limited) : 0.0f;
         }
     }
 }
@@ -231,7 +233,7 @@ void SignalChain::process (juce::AudioBuffer<float>& buffer)
     if (! prepared || numChannels < 2 || numSamples == 0)
         return;
 
-    juce::ScopedNoDenormals noDenormals;
+    const quellar::ScopedIeeeSubnormals ieeeSubnormals;
 
     limitInput (buffer);
 

@@ -1,6 +1,10 @@
 #include "portablemath.hpp"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <limits>
 
 namespace fv3
 {
@@ -42,7 +46,44 @@ double cosseries (double r) noexcept
     p = p * z - 0.5;
     return 1.0 + z * p;
 }
+constexpr double ln2 = 6.93147180559945286227e-01;
+constexpr double oneOverLn10 = 4.34294481903251816668e-01;
+constexpr double sqrtHalf = 7.07106781186547572737e-01;
+
+/** ln (m) for m in [sqrt (1/2), sqrt (2)), as 2 atanh (s) with s = (m - 1) / (m + 1): |s| <= 0.172,
+    so the first omitted term is below 1e-18 of the result. */
+double logseries (double m) noexcept
+{
+    const double s = (m - 1.0) / (m + 1.0);
+    const double z = s * s;
+    double p = 1.0 / 23.0;
+    for (const double c : { 1.0 / 21.0, 1.0 / 19.0, 1.0 / 17.0, 1.0 / 15.0, 1.0 / 13.0, 1.0 / 11.0, 1.0 / 9.0, 1.0 / 7.0,
+                            1.0 / 5.0, 1.0 / 3.0, 1.0 })
+        p = p * z + c;
+    return 2.0 * s * p;
+}
 } // namespace
+
+float portablelog10 (float x) noexcept
+{
+    if (! (x > 0.0f && x <= std::numeric_limits<float>::max()))
+        return std::log10 (x);
+
+    // x = m 2^e exactly, read from the bits of x in double (where a subnormal float is normal).
+    const double d = static_cast<double> (x);
+    std::uint64_t bits;
+    std::memcpy (&bits, &d, sizeof (bits));
+    int e = static_cast<int> ((bits >> 52) & 0x7ff) - 1023;
+    bits = (bits & 0x000fffffffffffffull) | 0x3ff0000000000000ull;
+    double m;
+    std::memcpy (&m, &bits, sizeof (m)); // [1, 2)
+    if (m * sqrtHalf >= 1.0)
+    {
+        m *= 0.5;
+        ++e;
+    }
+    return static_cast<float> ((static_cast<double> (e) * ln2 + logseries (m)) * oneOverLn10);
+}
 
 float portabletan (float x) noexcept
 {

@@ -12,4 +12,11 @@ namespace fv3
     library. */
 float portabletan (float x) noexcept;
 
+/** log10 of a float, the same bits on every machine (glibc's log10f and musl's, the WebAssembly
+    build's C library, disagree on about one argument in sixteen). Evaluated in double from the
+    float's exponent and a fixed series for its mantissa, every sum and product rounded as
+    written, then rounded once to float: within one unit in the last place, correctly rounded all
+    but very rarely. Zero, negatives, infinities and NaN go to the C library. */
+float portablelog10 (float x) noexcept;
+
 } // namespace fv3

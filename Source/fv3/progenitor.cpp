@@ -1,4 +1,5 @@
 #include "progenitor.hpp"
+#include "portablemath.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -31,7 +32,7 @@ constexpr long tapLengths[] {276, 468, 625, 312, 8, 24, 36, 40, 1, 192, 1572};
 /** base^(1 / t), as 10^(log10 (base) / t); t = 0 gives 0 for a base below 1. */
 float decaygain (float base, float t)
 {
-    return std::pow (10.0f, std::log10 (base) / t);
+    return std::pow (10.0f, portablelog10 (base) / t);
 }
 } // namespace
 

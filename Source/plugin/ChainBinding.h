@@ -2,7 +2,7 @@
 
 #include "ChainHandOver.h"
 #include "ChainSettings.h"
-#include "Parameters.h"
+#include "ParameterTable.h"
 
 #include <array>
 

@@ -77,3 +77,45 @@ TEST (PortableTan, GivesTheSameBitsOnEveryMachine)
                   });
     EXPECT_EQ (hash, 14881299859543746548ull);
 }
+
+// Against log10 in double rounded once to float, from the smallest subnormal to the largest
+// float: the decay gains take it of small bases, the ducker of levels near full scale.
+TEST (PortableLog10, IsWithinOneUlpAndAlmostAlwaysCorrectlyRounded)
+{
+    long count = 0, inexact = 0;
+    forEachFloat (std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::max(), 331, [&] (float x)
+                  {
+                      const auto expected = static_cast<float> (std::log10 (static_cast<double> (x)));
+                      const auto got = fv3::portablelog10 (x);
+                      if (expected == 0.0f)
+                          ASSERT_EQ (got, 0.0f) << x;
+                      else
+                          ASSERT_LE (ulpsApart (got, expected), 1u) << x;
+                      inexact += got != expected;
+                      ++count;
+                  });
+    EXPECT_GT (count, 6000000);
+    EXPECT_LE (inexact, count / 100000) << inexact << " of " << count;
+}
+
+TEST (PortableLog10, IsExactAtPowersOfTenAndKeepsTheSpecialValues)
+{
+    EXPECT_EQ (fv3::portablelog10 (1.0f), 0.0f);
+    EXPECT_EQ (fv3::portablelog10 (10.0f), 1.0f);
+    EXPECT_EQ (fv3::portablelog10 (1000.0f), 3.0f);
+    EXPECT_EQ (fv3::portablelog10 (0.0f), -std::numeric_limits<float>::infinity());
+    EXPECT_TRUE (std::isnan (fv3::portablelog10 (-1.0f)));
+    EXPECT_TRUE (std::isnan (fv3::portablelog10 (std::numeric_limits<float>::quiet_NaN())));
+    EXPECT_EQ (fv3::portablelog10 (std::numeric_limits<float>::infinity()), std::numeric_limits<float>::infinity());
+}
+
+TEST (PortableLog10, GivesTheSameBitsOnEveryMachine)
+{
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    forEachFloat (1.0e-30f, 1.0e30f, 1021, [&] (float x)
+                  {
+                      hash ^= bitsOf (fv3::portablelog10 (x));
+                      hash *= 0x100000001b3ull;
+                  });
+    EXPECT_EQ (hash, 9084196222935990891ull);
+}

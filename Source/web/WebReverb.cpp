@@ -1,0 +1,153 @@
+#include "WebReverb.h"
+#include "RoomPresets.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <tuple>
+
+using namespace quellar;
+
+namespace
+{
+size_t indexOf (const char* id)
+{
+    for (size_t i = 0; i < parameterTable.size(); ++i)
+        if (std::strcmp (parameterTable[i].id, id) == 0)
+            return i;
+    return parameterTable.size();
+}
+
+const size_t roomIndex = indexOf (ParamID::verbAlgo);
+
+/** The parameter behind each chain binding and each cut, looked up once. */
+template <typename Bindings>
+auto parameterIndices (const Bindings& bindings)
+{
+    std::array<size_t, std::tuple_size_v<Bindings>> indices {};
+    for (size_t i = 0; i < indices.size(); ++i)
+        indices[i] = indexOf (bindings[i].paramId);
+    return indices;
+}
+
+const auto boundIndices = parameterIndices (chainBindings);
+const auto cutIndices = parameterIndices (cutBindings);
+
+/** What a parameter holds after a write of `plain`: a host's parameter lives in 0..1, and the
+    plug-in's parameters turn a value into that form and back in single precision, as here. */
+float heldValue (const ParameterSpec& spec, float plain)
+{
+    const auto span = spec.maximum - spec.minimum;
+    const auto proportion = std::clamp ((plain - spec.minimum) / span, 0.0f, 1.0f);
+    if (spec.choices != ChoiceList::none)
+        return (float) juce::roundToInt (std::clamp (proportion * spec.maximum, 0.0f, spec.maximum));
+    return std::clamp (spec.minimum + span * proportion, spec.minimum, spec.maximum);
+}
+} // namespace
+
+WebReverb::WebReverb()
+{
+    for (size_t i = 0; i < numParameters; ++i)
+        values[i] = parameterTable[i].defaultValue;
+    loadRoom ((int) values[roomIndex]);
+}
+
+void WebReverb::setValue (size_t index, float plainValue)
+{
+    if (index >= numParameters || std::isnan (plainValue))
+        return;
+
+    const auto before = values[index];
+    storeValue (index, plainValue);
+
+    // The plug-in hears a changed room or cut-off, and only a changed one.
+    if (values[index] == before)
+        return;
+    if (index == roomIndex)
+        loadRoom ((int) values[index]);
+}
+
+void WebReverb::storeValue (size_t index, float plainValue)
+{
+    values[index] = heldValue (parameterTable[index], plainValue);
+
+    for (size_t i = 0; i < cutBindings.size(); ++i)
+        if (index == cutIndices[i])
+            pending.requestCutFrequency (cutBindings[i].slot, values[index]);
+}
+
+float WebReverb::getValue (size_t index) const noexcept
+{
+    return index < numParameters ? values[index] : 0.0f;
+}
+
+void WebReverb::loadRoom (int index)
+{
+    pending.requestReverbRestart();
+    if (index < 0 || index >= (int) RoomPresets.size())
+        return;
+
+    values[roomIndex] = (float) index;
+    forEachPresetValue (RoomPresets[(size_t) index], [this] (const char* id, float value) { storeValue (indexOf (id), value); });
+}
+
+void WebReverb::prepare (double sampleRate, int maximumBlockSize)
+{
+    takeCurrentCutTargets();
+    chain.setSettings (currentSettings());
+    preparedBlockSize = std::max (1, maximumBlockSize);
+    chain.prepare ({ sampleRate, (juce::uint32) preparedBlockSize, 2 });
+}
+
+void WebReverb::reset()
+{
+    takeCurrentCutTargets();
+    chain.setSettings (currentSettings());
+    chain.reset();
+}
+
+void WebReverb::takeCurrentCutTargets() noexcept
+{
+    // Each cut starts fully open and glides to its parameter's value.
+    for (size_t i = 0; i < cutBindings.size(); ++i)
+        cutTargets[(size_t) cutBindings[i].slot] = values[cutIndices[i]];
+}
+
+void WebReverb::process (float* left, float* right, int numSamples, int numInputChannels) noexcept
+{
+    if (preparedBlockSize == 0)
+        return;
+
+    // A longer block than prepared runs as blocks of the prepared size, so nothing allocates.
+    for (int start = 0; start < numSamples; start += preparedBlockSize)
+        processBlock (left + start, right + start, std::min (preparedBlockSize, numSamples - start), numInputChannels);
+}
+
+void WebReverb::processBlock (float* left, float* right, int numSamples, int numInputChannels) noexcept
+{
+    if (numInputChannels < 2)
+        std::fill (right, right + numSamples, 0.0f);
+
+    pending.applyPending ([this] (ChainHandOver::CutSlot slot, float hz) { cutTargets[(size_t) slot] = hz; },
+                          [this] { chain.restartReverb(); });
+    chain.setSettings (currentSettings());
+
+    float* channels[] { left, right };
+    juce::AudioBuffer<float> buffer (channels, 2, numSamples);
+    chain.process (buffer);
+}
+
+ChainSettings WebReverb::currentSettings() const noexcept
+{
+    ChainSettings settings;
+    for (size_t i = 0; i < chainBindings.size(); ++i)
+        settings.*(chainBindings[i].field) = values[boundIndices[i]];
+    for (const auto& cut : cutBindings)
+        settings.*(cut.field) = cutTargets[(size_t) cut.slot];
+    return settings;
+}
+
+double WebReverb::tailSeconds() const
+{
+    return SignalChain::tailSeconds (currentSettings());
+}
