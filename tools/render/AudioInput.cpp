@@ -2,6 +2,7 @@
 #include "Errors.h"
 #include "Messages.h"
 #include "PcmHeaders.h"
+#include "RenderDefaults.h"
 #include "StandardInputWav.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -11,7 +12,8 @@
 
 namespace
 {
-constexpr double lowestRate = 8000.0, highestRate = 768000.0;
+using renderdefaults::highestRate;
+using renderdefaults::lowestRate;
 
 class FileInput : public AudioInput
 {

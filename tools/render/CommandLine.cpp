@@ -182,7 +182,7 @@ RenderOptions parseCommandLine (const std::vector<std::string>& arguments)
         ->multi_option_policy (CLI::MultiOptionPolicy::TakeAll);
     app.add_option ("--bits", bits, "integer sample size of OUT: 16 or 24 (default 24)")->type_name ("16|24")->check (CLI::IsMember ({ 16, 24 }).description (""));
     app.add_flag ("--float", options.sampleFormat.floatSamples, "32-bit float samples (WAV only); they never clip");
-    app.add_option ("--block-size", options.blockSize, "samples per processing block, 1 to 65536 (default 512)")
+    app.add_option ("--block-size", options.blockSize, "samples per processing block, 1 to 65536 (default " + std::to_string (renderdefaults::blockSize) + ")")
         ->type_name ("N")
         ->check (CLI::Range (1, 65536).description (""));
     auto* tailOption = app.add_option ("--tail", tail, "seconds rendered after the input, 0 to 600 (default: the tail the plug-in reports)")

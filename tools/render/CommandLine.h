@@ -3,6 +3,7 @@
 #include "AudioOutput.h"
 #include "Errors.h"
 #include "Parameters.h"
+#include "RenderDefaults.h"
 
 #include <juce_core/juce_core.h>
 
@@ -45,7 +46,7 @@ struct RenderOptions
     std::vector<ParameterWrite> writes;
     juce::StringArray overrides; // the --set arguments as given, for titles
     juce::StringArray warnings;  // clamped values
-    int blockSize = 512;
+    int blockSize = renderdefaults::blockSize;
     std::optional<double> tailSeconds;
     SampleFormat sampleFormat;
     bool force = false;          // --analyse may replace a file that is not a PNG
