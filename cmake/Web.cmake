@@ -99,10 +99,11 @@ add_custom_target (quellar_site ALL
     COMMENT "Assembling the site in ${QUELLAR_WEB_DIST}"
     VERBATIM)
 
-# The golden renders, built into a module of their own for the browser tests.
+# The golden renders and the speed measurement, in a module of their own for the browser tests.
 add_executable (quellar_web_golden "${PROJECT_SOURCE_DIR}/tests/web/GoldenWeb.cpp"
     "${PROJECT_SOURCE_DIR}/Source/web/WebReverb.cpp")
 set_target_properties (quellar_web_golden PROPERTIES OUTPUT_NAME quellar-golden SUFFIX ".mjs")
-target_include_directories (quellar_web_golden PRIVATE ${web_include_directories} "${PROJECT_SOURCE_DIR}/tests/support")
+target_include_directories (quellar_web_golden PRIVATE ${web_include_directories} "${PROJECT_SOURCE_DIR}/tests/support"
+    "${PROJECT_SOURCE_DIR}/bench")
 target_link_libraries (quellar_web_golden PRIVATE quellar_chain quellar_warnings)
 target_link_options (quellar_web_golden PRIVATE ${web_link_options} -sEXPORT_NAME=createQuellarGolden)

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <tuple>
 
 using namespace quellar;
@@ -33,22 +34,40 @@ auto parameterIndices (const Bindings& bindings)
 const auto boundIndices = parameterIndices (chainBindings);
 const auto cutIndices = parameterIndices (cutBindings);
 
-/** What a parameter holds after a write of `plain`: a host's parameter lives in 0..1, and the
-    plug-in's parameters turn a value into that form and back in single precision, as here. */
-float heldValue (const ParameterSpec& spec, float plain)
+/** A plain value in 0..1, and back, as the plug-in's parameters convert them in single
+    precision: clamped to the range on the way in and on the way out. A choice holds whole items. */
+float toProportion (const ParameterSpec& spec, float plain)
 {
     const auto span = spec.maximum - spec.minimum;
-    const auto proportion = std::clamp ((plain - spec.minimum) / span, 0.0f, 1.0f);
+    return std::clamp ((std::clamp (plain, spec.minimum, spec.maximum) - spec.minimum) / span, 0.0f, 1.0f);
+}
+
+float fromProportion (const ParameterSpec& spec, float proportion)
+{
+    const auto p = std::clamp (proportion, 0.0f, 1.0f);
     if (spec.choices != ChoiceList::none)
-        return (float) juce::roundToInt (std::clamp (proportion * spec.maximum, 0.0f, spec.maximum));
-    return std::clamp (spec.minimum + span * proportion, spec.minimum, spec.maximum);
+        return (float) juce::roundToInt (std::clamp (p * spec.maximum, 0.0f, spec.maximum));
+    return std::clamp (spec.minimum + (spec.maximum - spec.minimum) * p, spec.minimum, spec.maximum);
+}
+
+/** What the processor reads after a write of `plain` over `current`. The parameter holds the
+    value through its 0..1 form, its value tree reads that back through 0..1 once more, and keeps
+    what it had when the two are equal within a float's precision. */
+float heldValue (const ParameterSpec& spec, float current, float plain)
+{
+    const auto parameterValue = fromProportion (spec, toProportion (spec, plain));
+    const auto read = fromProportion (spec, toProportion (spec, parameterValue));
+    const auto difference = std::abs (read - current);
+    const auto same = difference <= std::numeric_limits<float>::min()
+                      || difference <= std::numeric_limits<float>::epsilon() * std::max (std::abs (read), std::abs (current));
+    return same ? current : read;
 }
 } // namespace
 
 WebReverb::WebReverb()
 {
     for (size_t i = 0; i < numParameters; ++i)
-        values[i] = parameterTable[i].defaultValue;
+        values[i] = fromProportion (parameterTable[i], toProportion (parameterTable[i], parameterTable[i].defaultValue));
     loadRoom ((int) values[roomIndex]);
 }
 
@@ -69,7 +88,7 @@ void WebReverb::setValue (size_t index, float plainValue)
 
 void WebReverb::storeValue (size_t index, float plainValue)
 {
-    values[index] = heldValue (parameterTable[index], plainValue);
+    values[index] = heldValue (parameterTable[index], values[index], plainValue);
 
     for (size_t i = 0; i < cutBindings.size(); ++i)
         if (index == cutIndices[i])

@@ -10,7 +10,7 @@
 using namespace chaintest;
 
 // The golden renders through the processor and through the web page's reverb, which must give
-// the processor's bits. Set QUELLAR_PRINT_GOLDEN=1 to print the
+// the shipped plug-in's bits. Set QUELLAR_PRINT_GOLDEN=1 to print the
 // hashes a build gives instead of checking them (after a deliberate change of sound), and
 // QUELLAR_GOLDEN_DUMP_DIR=DIR to write each render to DIR/<case>.f32 (channels one after the
 // other) for quellar_stage_bits --compare.
@@ -58,11 +58,13 @@ TEST_P (GoldenRender, OutputHashIsUnchanged)
     EXPECT_EQ (hash, expectedHash (c)) << c.name;
 }
 
-TEST_P (GoldenRender, TheWebReverbGivesTheProcessorsBits)
+// The web build ships with JUCE 8 only: whichever JUCE this test is built with, the web reverb must
+// give the bits of the plug-in built with JUCE 8.
+TEST_P (GoldenRender, TheWebReverbGivesTheJuce8PluginsBits)
 {
     const auto& c = GetParam();
     WebReverbDriver driver;
-    EXPECT_EQ (toHex (fnv1a (render (c, driver))), expectedHash (c)) << c.name;
+    EXPECT_EQ (toHex (fnv1a (render (c, driver))), c.juce8Hash) << c.name;
 }
 
 TEST (GoldenRender, SameCaseTwiceGivesTheSameHash)

@@ -50,8 +50,10 @@ struct GoldenCase
     double silenceSeconds = 0.0; // then the programme again: the tail dies, the chain sleeps and wakes
 };
 
-/** JUCE 8's DSP code rounds a few of the filters' sums differently (the demo differs by 9e-8 at
-    most), so each framework version has its own hashes. Each holds on x86-64 and on aarch64. */
+/** Built with JUCE 7, the processor holds a few written values a unit in the last place away
+    from where JUCE 8's parameters hold them, so each framework version has its own hashes (the
+    chain itself gives the same bits with either: the web reverb, which does its parameters' sums
+    itself, gives JUCE 8's hashes in both). Each holds on x86-64 and on aarch64. */
 inline const char* expectedHash (const GoldenCase& c)
 {
 #if JUCE_MAJOR_VERSION >= 8
@@ -174,8 +176,8 @@ inline const std::vector<GoldenCase> goldenCases {
     { "DefaultRoom96k", 96000.0, {}, {}, "9e506aef97d52b35", "6cca502b8738f0ed" },
     { "HalfWetWarmth50", 48000.0, { { "mix", 50.0f }, { "colorWarmth", 50.0f } }, {}, "69c79c2c78e8a343", "04f4a10727f27d2e" },
     { "Warmth100Air", 48000.0, { { "colorWarmth", 100.0f }, { "colorAir", 80.0f } }, {}, "8804ec0240244627", "cf26809903714db7" },
-    { "FocusAndGains44k", 44100.0, { { "focusStrength", 70.0f }, { "focusRecovery", 300.0f }, { "inputGain", 6.0f }, { "outputGain", -3.0f } }, {}, "57932d1940cd161c", "cb4c7f159a27b43a" },
-    { "FocusCutsAndAir", 48000.0, { { "focusStrength", 80.0f }, { "eqLoCut", 250.0f }, { "eqHiCut", 6000.0f }, { "colorAir", 90.0f } }, {}, "17f02a3403c6a623", "838fe4622e6fdd88" },
+    { "FocusAndGains44k", 44100.0, { { "focusStrength", 70.0f }, { "focusRecovery", 300.0f }, { "inputGain", 6.0f }, { "outputGain", -3.0f } }, {}, "9dad680635c8d098", "cb4c7f159a27b43a" },
+    { "FocusCutsAndAir", 48000.0, { { "focusStrength", 80.0f }, { "eqLoCut", 250.0f }, { "eqHiCut", 6000.0f }, { "colorAir", 90.0f } }, {}, "838fe4622e6fdd88", "838fe4622e6fdd88" },
     { "DarkChamberL96k", 96000.0, {}, { { 0, Event::loadRoom, nullptr, 14.0f } }, "38e251f73dd9b6b4", "38e251f73dd9b6b4" },
     { "VocalRoomSWide", 48000.0, { { "width", 30.0f } }, { { 0, Event::loadRoom, nullptr, 18.0f } }, "9c05bd2ef7b23886", "9c05bd2ef7b23886" },
     { "DenseRoomLDeepModulation", 44100.0, { { "modDepth", 100.0f }, { "modRate", 3.0f } }, { { 0, Event::loadRoom, nullptr, 17.0f } }, "03872303e582f858", "03872303e582f858" },
@@ -191,6 +193,6 @@ inline const std::vector<GoldenCase> goldenCases {
     { "SizeChangeMidStream96k", 96000.0, {}, { { 50000, Event::setParameter, "roomSize", 90.0f } }, "65bedfd52f130b79", "05e3f03ad85e4386" },
     { "NaNBlock", 48000.0, { { "colorWarmth", 30.0f } }, { { 10240, Event::nanBlock } }, "9c306ff17d8452c5", "369c45fce7627209" },
     { "MusicThirtySecondsOfSilenceMusic", 48000.0, { { "colorWarmth", 20.0f }, { "focusStrength", 40.0f } }, {},
-      "26aa993776e20874", "8813d807b2774b4b", 30.0 },
+      "c0603eb44db4b992", "8813d807b2774b4b", 30.0 },
 };
 } // namespace golden
