@@ -51,14 +51,13 @@ constexpr double oneOverLn10 = 4.34294481903251816668e-01;
 constexpr double sqrtHalf = 7.07106781186547572737e-01;
 
 /** ln (m) for m in [sqrt (1/2), sqrt (2)), as 2 atanh (s) with s = (m - 1) / (m + 1): |s| <= 0.172,
-    so the first omitted term is below 1e-18 of the result. */
+    so the first omitted term is below 1e-13 of the result, far below a float's last place. */
 double logseries (double m) noexcept
 {
     const double s = (m - 1.0) / (m + 1.0);
     const double z = s * s;
-    double p = 1.0 / 23.0;
-    for (const double c : { 1.0 / 21.0, 1.0 / 19.0, 1.0 / 17.0, 1.0 / 15.0, 1.0 / 13.0, 1.0 / 11.0, 1.0 / 9.0, 1.0 / 7.0,
-                            1.0 / 5.0, 1.0 / 3.0, 1.0 })
+    double p = 1.0 / 15.0;
+    for (const double c : { 1.0 / 13.0, 1.0 / 11.0, 1.0 / 9.0, 1.0 / 7.0, 1.0 / 5.0, 1.0 / 3.0, 1.0 })
         p = p * z + c;
     return 2.0 * s * p;
 }
