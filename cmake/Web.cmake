@@ -83,7 +83,8 @@ target_compile_definitions (quellar_web PRIVATE QUELLAR_VERSION="${PROJECT_VERSI
 target_link_libraries (quellar_web PRIVATE quellar_chain quellar_warnings)
 target_link_options (quellar_web PRIVATE ${web_link_options})
 
-# The site: the page's files, the module, the pictures and the font, in one static folder.
+# The site: the page's files, the module, the pictures and the font, with the licences, in one
+# static folder.
 file (GLOB web_page_files CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/web/page/*")
 set (web_resources
     "${PROJECT_SOURCE_DIR}/Resources/FrontPage.png" "${PROJECT_SOURCE_DIR}/Resources/AdvancedPage.png"
@@ -93,9 +94,10 @@ add_custom_target (quellar_site ALL
     COMMAND "${CMAKE_COMMAND}" -E rm -rf "${QUELLAR_WEB_DIST}"
     COMMAND "${CMAKE_COMMAND}" -E make_directory "${QUELLAR_WEB_DIST}"
     COMMAND "${CMAKE_COMMAND}" -E copy ${web_page_files} ${web_resources} "${QUELLAR_WEB_DIST}"
+    COMMAND "${CMAKE_COMMAND}" -E copy "${PROJECT_SOURCE_DIR}/LICENSE" "${QUELLAR_WEB_DIST}/LICENSE.txt"
     COMMAND "${CMAKE_COMMAND}" -E copy "$<TARGET_FILE_DIR:quellar_web>/quellar.mjs" "$<TARGET_FILE_DIR:quellar_web>/quellar.wasm"
             "${QUELLAR_WEB_DIST}"
-    DEPENDS quellar_web ${web_page_files} ${web_resources}
+    DEPENDS quellar_web ${web_page_files} ${web_resources} "${PROJECT_SOURCE_DIR}/LICENSE"
     COMMENT "Assembling the site in ${QUELLAR_WEB_DIST}"
     VERBATIM)
 
