@@ -67,9 +67,10 @@ function browserPeaks() {
     for (const pid of parents.keys()) {
         if (!startedHere(pid)) continue;
         try {
-            const command = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0');
+            // Chromium rewrites its processes' titles: the arguments may be one string with spaces.
+            const command = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').replaceAll('\0', ' ');
             const peak = /VmHWM:\s+(\d+) kB/.exec(fs.readFileSync(`/proc/${pid}/status`, 'utf8'));
-            const type = (command.find((a) => a.startsWith('--type=')) ?? '--type=browser').slice(7);
+            const type = /--type=(\S+)/.exec(command)?.[1] ?? 'browser';
             if (peak) peaks.push({ type, mib: Number(peak[1]) / 1024 });
         } catch { /* gone meanwhile */ }
     }
