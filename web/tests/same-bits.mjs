@@ -14,7 +14,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { launchBrowser, serveFolders } from './browser.mjs';
-import { compareFloats, nativeArguments, renderCases, wavData, writeInput } from './render-cases.mjs';
+import { compareFloats, nativeArguments, bitCases, wavData, writeInput } from './bit-cases.mjs';
 
 const args = process.argv.slice(2);
 const modules = [];
@@ -135,7 +135,7 @@ try {
         }
         console.log(`cost in the browser (${build}): ${results.nsPerFrame.toFixed(1)} ns per stereo frame (best of 3 runs of 10 s at 48 kHz, 128-frame blocks)`);
     }
-    for (const c of renderCases) {
+    for (const c of bitCases) {
         const input = writeInput(c, scratch);
         const bytes = fs.readFileSync(input);
         const data = wavData(bytes);

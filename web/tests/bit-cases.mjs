@@ -3,7 +3,7 @@
 import fs from 'node:fs';
 import path from 'node:path';
 
-export const renderCases = [
+export const bitCases = [
     { name: 'StereoDefaultRoom44k', rate: 44100, channels: 2, seconds: 1.2, preset: null, sets: [], blockSize: 512 },
     { name: 'MonoDarkChamberLFocus48k', rate: 48000, channels: 1, seconds: 1.0, preset: 'Dark Chamber L',
       sets: [['mix', 40], ['focusStrength', 60], ['preDelay', 33.3]], blockSize: 512 },
