@@ -87,7 +87,10 @@ std::string tablesJson()
                        + ",\"roomSelector\":" + rect (layout::roomSelector) + ",\"pageButtonFront\":" + rect (layout::pageButtonFront)
                        + ",\"pageButtonAdvanced\":" + rect (layout::pageButtonAdvanced) + "}";
 
+    const auto limits = "{\"maximumInputLevel\":" + number (maximumInputLevel) + ",\"lowestRate\":" + number (renderdefaults::lowestRate)
+                         + ",\"highestRate\":" + number (renderdefaults::highestRate) + "}";
+
     return "{\"version\":" + quoted (QUELLAR_VERSION) + ",\"parameters\":" + parameters + ",\"rooms\":" + rooms
            + ",\"controls\":" + controls + ",\"layout\":" + place + ",\"renderOptions\":{\"blockSize\":"
-           + number (renderdefaults::blockSize) + "}}";
+           + number (renderdefaults::blockSize) + ",\"demoRate\":" + number (renderdefaults::demoRate) + "},\"limits\":" + limits + "}";
 }

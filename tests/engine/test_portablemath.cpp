@@ -34,23 +34,34 @@ void forEachFloat (float from, float to, std::uint32_t stride, Visit&& visit)
         std::memcpy (&x, &bits, sizeof (x));
     }
 }
+/** `portable` against `exact` (the function in double, rounded once to float) on every
+    `stride`th float from `from` to `to`: within one unit in the last place everywhere, and the
+    correctly rounded value but for at most one argument in 100,000. */
+template <typename Portable, typename Exact>
+void expectAlmostAlwaysCorrectlyRounded (float from, float to, std::uint32_t stride, long atLeast, Portable portable, Exact exact)
+{
+    long count = 0, inexact = 0;
+    forEachFloat (from, to, stride, [&] (float x)
+                  {
+                      const auto expected = static_cast<float> (exact (static_cast<double> (x)));
+                      const auto got = portable (x);
+                      if (expected == 0.0f)
+                          ASSERT_EQ (got, 0.0f) << x;
+                      else
+                          ASSERT_LE (ulpsApart (got, expected), 1u) << x;
+                      inexact += got != expected;
+                      ++count;
+                  });
+    EXPECT_GT (count, atLeast);
+    EXPECT_LE (inexact, count / 100000) << inexact << " of " << count;
+}
 } // namespace
 
 // Against tan in double rounded once to float (the correctly rounded value but in the rarest
 // cases), over the arguments filter design meets: pi f / fs from 1 Hz at 384 kHz to Nyquist.
 TEST (PortableTan, IsWithinOneUlpAndAlmostAlwaysCorrectlyRounded)
 {
-    long count = 0, inexact = 0;
-    forEachFloat (8.0e-6f, 1.5707f, 97, [&] (float x)
-                  {
-                      const auto expected = static_cast<float> (std::tan (static_cast<double> (x)));
-                      const auto got = fv3::portabletan (x);
-                      ASSERT_LE (ulpsApart (got, expected), 1u) << x;
-                      inexact += got != expected;
-                      ++count;
-                  });
-    EXPECT_GT (count, 100000);
-    EXPECT_LE (inexact, count / 100000) << inexact << " of " << count;
+    expectAlmostAlwaysCorrectlyRounded (8.0e-6f, 1.5707f, 97, 100000, fv3::portabletan, [] (double x) { return std::tan (x); });
 }
 
 TEST (PortableTan, IsOddAndPeriodicAndKeepsItsSpecialValues)
@@ -82,20 +93,8 @@ TEST (PortableTan, GivesTheSameBitsOnEveryMachine)
 // float: the decay gains take it of small bases, the ducker of levels near full scale.
 TEST (PortableLog10, IsWithinOneUlpAndAlmostAlwaysCorrectlyRounded)
 {
-    long count = 0, inexact = 0;
-    forEachFloat (std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::max(), 331, [&] (float x)
-                  {
-                      const auto expected = static_cast<float> (std::log10 (static_cast<double> (x)));
-                      const auto got = fv3::portablelog10 (x);
-                      if (expected == 0.0f)
-                          ASSERT_EQ (got, 0.0f) << x;
-                      else
-                          ASSERT_LE (ulpsApart (got, expected), 1u) << x;
-                      inexact += got != expected;
-                      ++count;
-                  });
-    EXPECT_GT (count, 6000000);
-    EXPECT_LE (inexact, count / 100000) << inexact << " of " << count;
+    expectAlmostAlwaysCorrectlyRounded (std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::max(), 331, 6000000,
+                                        fv3::portablelog10, [] (double x) { return std::log10 (x); });
 }
 
 TEST (PortableLog10, IsExactAtPowersOfTenAndKeepsTheSpecialValues)

@@ -7,12 +7,13 @@
 #include "Messages.h"
 #include "PluginLocation.h"
 #include "PngOutput.h"
+#include "RenderDefaults.h"
 
 #include <iostream>
 
 namespace
 {
-constexpr double demoSampleRate = 48000.0;
+constexpr double demoSampleRate = renderdefaults::demoRate;
 
 std::unique_ptr<HostedReverb> loadReverb (const RenderOptions& options, double sampleRate, int numInputChannels)
 {

@@ -9,4 +9,7 @@ inline constexpr double highestRate = 768000.0;
 
 /** Frames per block unless the user asks for another size. */
 inline constexpr int blockSize = 512;
+
+/** The rate of the demo phrase (--demo). */
+inline constexpr double demoRate = 48000.0;
 } // namespace renderdefaults
