@@ -19,6 +19,8 @@ export async function openPage (browser, url)
     const context = await browser.newContext ({ viewport: { width: 900, height: 1400 }, deviceScaleFactor: 1, acceptDownloads: true });
     const page = await context.newPage();
     const problems = [];
+    const requested = [];
+    page.on ('request', (request) => requested.push (request.url()));
     page.on ('pageerror', (error) => problems.push ('page error: ' + error.message));
     page.on ('console', (message) =>
     {
@@ -30,7 +32,7 @@ export async function openPage (browser, url)
     const ready = await page.evaluate (() => document.body.dataset.ready);
     if (ready !== 'true')
         throw new Error ('the page did not start: ' + (await messages (page)).map ((m) => m.text).join (' | '));
-    return { page, context, problems, close: () => context.close() };
+    return { page, context, problems, requested, close: () => context.close() };
 }
 
 /** A design rectangle's centre in page coordinates (the editor halves design pixels). */

@@ -89,6 +89,22 @@ try
 {
     browser = await withDeadline (launchBrowser(), 60_000, 'starting Chromium');
 
+    await report ('the page loads nothing from elsewhere than its own folder', async () =>
+    {
+        const session = await openPage (browser, server.url);
+        try
+        {
+            const elsewhere = session.requested.filter ((url) => ! url.startsWith (server.url + '/') && ! /^(data|blob):/.test (url));
+            if (elsewhere.length > 0)
+                throw new Error ('it asked for ' + elsewhere.join (', '));
+            return `${session.requested.length} requests, all to ${server.url}`;
+        }
+        finally
+        {
+            await session.close();
+        }
+    });
+
     for (const test of screenshotCases (reference, screenshots))
         await report (test.name, () => test.run ({ browser, url: server.url }));
 
