@@ -46,6 +46,7 @@ double cosseries (double r) noexcept
     p = p * z - 0.5;
     return 1.0 + z * p;
 }
+
 constexpr double ln2 = 6.93147180559945286227e-01;
 constexpr double oneOverLn10 = 4.34294481903251816668e-01;
 constexpr double sqrtHalf = 7.07106781186547572737e-01;
