@@ -92,9 +92,27 @@ void runtan (benchmark::State& state)
 }
 
 float cLibraryTan (float x) { return std::tan (x); }
+
+/** log10 as the focus stage asks for it: levels from -60 dBFS to full scale. */
+template <float (*function) (float)>
+void runlog10 (benchmark::State& state)
+{
+    std::vector<float> arguments (4096);
+    for (std::size_t i = 0; i < arguments.size(); ++i)
+        arguments[i] = std::pow (10.0f, -3.0f * static_cast<float> (i) / 4096.0f);
+
+    for (auto _ : state)
+        for (const auto x : arguments)
+            benchmark::DoNotOptimize (function (x));
+    state.SetItemsProcessed (state.iterations() * static_cast<long> (arguments.size()));
+}
+
+float cLibraryLog10 (float x) { return std::log10 (x); }
 } // namespace
 
 BENCHMARK_TEMPLATE (runtan, fv3::portabletan)->Name ("tan/portabletan");
 BENCHMARK_TEMPLATE (runtan, cLibraryTan)->Name ("tan/C library tanf");
+BENCHMARK_TEMPLATE (runlog10, fv3::portablelog10)->Name ("log10/portablelog10");
+BENCHMARK_TEMPLATE (runlog10, cLibraryLog10)->Name ("log10/C library log10f");
 BENCHMARK_TEMPLATE (runreverb, fv3::earlyref_f)->Name ("earlyref_f/processreplace/48k/0.565/1024");
 BENCHMARK_TEMPLATE (runreverb, fv3::progenitor2_f)->Name ("progenitor2_f/processreplace/48k/0.565/1024");
