@@ -1,6 +1,7 @@
 // Counts heap allocations and mutex locks made on this thread while `countOnThisThread` is set,
 // so the tests can prove that processing allocates nothing and takes no lock.
 #include "ProcessorTestSupport.h"
+#include "WebReverb.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,10 @@
 #include <atomic>
 #include <mutex>
 #include <cstdlib>
+#include <cstring>
 #include <new>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -180,4 +184,44 @@ TEST (RealtimeSafety, AHostsResetAllocatesNothingAndTakesNoLock)
     }
     processCountedBlock (processor, random);
     EXPECT_EQ (allocations, 0) << "the block after a reset";
+}
+
+// The web page's worklet writes values, loads rooms and processes blocks of 128 all on the audio
+// thread, once its reverb is prepared: none of it may allocate or lock.
+TEST (RealtimeSafety, TheWebReverbsWritesRoomsAndBlocksAllocateNothingAndTakeNoLock)
+{
+    constexpr int quantum = 128;
+    WebReverb reverb;
+    reverb.prepare (sampleRate, quantum);
+    const auto indexOf = [] (const char* id)
+    {
+        for (size_t i = 0; i < quellar::parameterTable.size(); ++i)
+            if (std::strcmp (quellar::parameterTable[i].id, id) == 0)
+                return i;
+        return quellar::parameterTable.size();
+    };
+
+    juce::Random random (7);
+    std::vector<float> left (quantum), right (quantum);
+    const std::vector<std::pair<const char*, float>> writes {
+        { "eqHiCut", 3000.0f }, { "colorWarmth", 60.0f }, { "colorAir", 100.0f }, { "verbAlgo", 14.0f },
+        { "focusStrength", 80.0f }, { "roomSize", 100.0f }, { "colorWarmth", 0.0f }, { "preDelay", 200.0f },
+    };
+    for (size_t step = 0; step < writes.size(); ++step)
+        for (int block = 0; block < 8; ++block)
+        {
+            for (int i = 0; i < quantum; ++i)
+            {
+                left[(size_t) i] = 0.5f * (random.nextFloat() * 2.0f - 1.0f);
+                right[(size_t) i] = 0.5f * (random.nextFloat() * 2.0f - 1.0f);
+            }
+            Counting counting;
+            if (block == 0)
+                reverb.setValue (indexOf (writes[step].first), writes[step].second);
+            if (step == 3 && block == 4)
+                reverb.loadRoom (2);
+            reverb.process (left.data(), right.data(), quantum, 2);
+            ASSERT_EQ (allocations, 0) << "step " << step << ", block " << block;
+            ASSERT_EQ (locks, 0) << "step " << step << ", block " << block;
+        }
 }
