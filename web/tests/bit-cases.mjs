@@ -1,7 +1,10 @@
-// The renders the bit tests compare: each input made here as a float WAV (so the page and the
-// native renderer read the very same samples), the room and writes as quellar-render's options.
+// The renders the bit tests compare: each input made here, the room and writes as
+// quellar-render's options. A float WAV carries the very samples the worklet is given; the 16-bit
+// WAV, the AIFF and the FLAC (read natively through the system's libFLAC, in the page through
+// JUCE's copy) check that the page's reader reads them as the renderer does.
 import fs from 'node:fs';
 import path from 'node:path';
+import { makeAiff, makeFlac, makeWav, testSignal } from './wav-data.mjs';
 
 export const bitCases = [
     { name: 'StereoDefaultRoom44k', rate: 44100, channels: 2, seconds: 1.2, preset: null, sets: [], blockSize: 512 },
@@ -9,42 +12,10 @@ export const bitCases = [
       sets: [['mix', 40], ['focusStrength', 60], ['preDelay', 33.3]], blockSize: 512 },
     { name: 'StereoEveryStage96kBlocksOf128', rate: 96000, channels: 2, seconds: 0.6, preset: 'Bright Room M',
       sets: [['colorWarmth', 70], ['colorAir', 40], ['inLoCut', 150], ['eqHiCut', 7000], ['inputGain', 3], ['outputGain', -2]], blockSize: 128 },
-];
-
-/** Noise bursts and a tone: onsets, tails and the ducker all show. */
-export function programme (rate, channels, seconds) {
-    const frames = Math.round(rate * seconds);
-    const samples = new Float32Array(frames * channels);
-    let seed = 12345;
-    const random = () => ((seed = (Math.imul(seed, 1103515245) + 12345) >>> 0) / 2 ** 32) * 2 - 1;
-    for (let i = 0; i < frames; ++i) {
-        const t = i / rate;
-        for (let c = 0; c < channels; ++c) {
-            const burst = t < 0.1 || (t > 0.4 && t < 0.45) ? 0.5 * random() : 0;
-            samples[i * channels + c] = burst + (t > 0.2 && t < 0.35 ? 0.4 * Math.sin(2 * Math.PI * 440 * t) : 0);
-        }
-    }
-    return samples;
-}
-
-/** A 32-bit float WAV of interleaved samples. */
-export function floatWav(samples, rate, channels) {
-    const header = Buffer.alloc(44);
-    const dataBytes = samples.length * 4;
-    header.write('RIFF', 0);
-    header.writeUInt32LE(36 + dataBytes, 4);
-    header.write('WAVEfmt ', 8);
-    header.writeUInt32LE(16, 16);
-    header.writeUInt16LE(3, 20);
-    header.writeUInt16LE(channels, 22);
-    header.writeUInt32LE(rate, 24);
-    header.writeUInt32LE(rate * channels * 4, 28);
-    header.writeUInt16LE(channels * 4, 32);
-    header.writeUInt16LE(32, 34);
-    header.write('data', 36);
-    header.writeUInt32LE(dataBytes, 40);
-    return Buffer.concat([header, Buffer.from(samples.buffer, samples.byteOffset, dataBytes)]);
-}
+    { name: 'Stereo16BitWav', file: 'wav16', rate: 44100, channels: 2, seconds: 0.5, preset: 'Vocal Room S', sets: [], blockSize: 512 },
+    { name: 'Stereo24BitAiff', file: 'aiff', rate: 48000, channels: 2, seconds: 0.5, preset: null, sets: [['mix', 70]], blockSize: 512 },
+    { name: 'MonoFlac', file: 'flac', rate: 96000, channels: 1, seconds: 0.5, preset: 'Dense Room S', sets: [], blockSize: 256 },
+].map((c) => ({ file: 'float', ...c }));
 
 /** The bytes of a RIFF file's data chunk. */
 export function wavData(bytes) {
@@ -75,8 +46,17 @@ export function nativeArguments(c, input, output, blockSize = c.blockSize) {
     return args;
 }
 
+/** Writes case `c`'s input file into `folder`; its path. */
 export function writeInput(c, folder) {
-    const file = path.join(folder, `${c.name}.wav`);
-    fs.writeFileSync(file, floatWav(programme(c.rate, c.channels, c.seconds), c.rate, c.channels));
+    const channels = testSignal(Math.round(c.rate * c.seconds), c.rate).slice(0, c.channels);
+    const made = {
+        float: () => ['wav', makeWav({ channels, rate: c.rate })],
+        wav16: () => ['wav', makeWav({ channels, rate: c.rate, format: 'pcm16' })],
+        aiff: () => ['aiff', makeAiff({ channels, rate: c.rate })],
+        flac: () => ['flac', makeFlac({ channels, rate: c.rate })],
+    }[c.file];
+    const [extension, bytes] = made();
+    const file = path.join(folder, `${c.name}.${extension}`);
+    fs.writeFileSync(file, bytes);
     return file;
 }

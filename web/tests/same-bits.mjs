@@ -31,7 +31,7 @@ if (modules.length === 0 || site === null || nativeRender === null)
 
 /** The float data of quellar-render's render of `input` for case `c`. */
 function renderNatively(c, input, blockSize) {
-    const output = input.replace(/\.wav$/, `-native-${blockSize}.wav`);
+    const output = input.replace(/\.\w+$/, `-native-${blockSize}.wav`);
     const run = spawnSync(nativeRender, nativeArguments(c, input, output, blockSize), { encoding: 'utf8', timeout: 300_000 });
     if (run.status !== 0) throw new Error(`quellar-render failed: ${run.stderr || run.error}`);
     return wavData(fs.readFileSync(output));
@@ -39,7 +39,7 @@ function renderNatively(c, input, blockSize) {
 
 /** The page's render worker on `bytes` (a WAV file), as the render panel asks it. */
 async function renderInWorker(page, c, bytes) {
-    const b64 = await page.evaluate(async ({ input, preset, sets, blockSize }) => {
+    const b64 = await page.evaluate(async ({ input, name, preset, sets, blockSize }) => {
         const { compileReverbModule, instantiateReverbModule, readTables } = await import('/module-loader.js');
         const { RenderClient } = await import('/render-client.js');
         const compiled = await compileReverbModule('/quellar.wasm');
@@ -47,7 +47,7 @@ async function renderInWorker(page, c, bytes) {
         const indexOf = (id) => tables.parameters.findIndex((p) => p.id === id);
         const client = new RenderClient(compiled);
         try {
-            const file = new File([Uint8Array.from(atob(input), (ch) => ch.charCodeAt(0))], 'input.wav');
+            const file = new File([Uint8Array.from(atob(input), (ch) => ch.charCodeAt(0))], name);
             const result = await client.render({
                 input: { kind: 'file', file }, roomIndex: indexOf('verbAlgo'), room: preset === null ? null : tables.rooms.indexOf(preset),
                 writes: sets.map(([id, value]) => ({ index: indexOf(id), value })), format: 'float32', blockSize });
@@ -58,7 +58,8 @@ async function renderInWorker(page, c, bytes) {
         } finally {
             client.stop();
         }
-    }, { input: bytes.toString('base64'), preset: c.preset, sets: c.sets, blockSize: c.blockSize });
+    }, { input: bytes.toString('base64'), name: `input.${c.file === 'float' || c.file === 'wav16' ? 'wav' : c.file}`,
+         preset: c.preset, sets: c.sets, blockSize: c.blockSize });
     return wavData(Buffer.from(b64, 'base64'));
 }
 
@@ -138,12 +139,13 @@ try {
     for (const c of bitCases) {
         const input = writeInput(c, scratch);
         const bytes = fs.readFileSync(input);
-        const data = wavData(bytes);
-        const samples = new Float32Array(data.buffer.slice(data.byteOffset, data.byteOffset + data.length));
-        const checks = [
-            ['the render worker', c.blockSize, (expected) => renderInWorker(page, c, bytes)],
-            ['the worklet in an OfflineAudioContext', 128, (expected) => playThroughWorklet(page, c, samples, expected.length / 8)],
-        ];
+        const checks = [['the render worker', c.blockSize, () => renderInWorker(page, c, bytes)]];
+        if (c.file === 'float') {
+            // The worklet is handed the file's very samples, as the page hands it what it decoded.
+            const data = wavData(bytes);
+            const samples = new Float32Array(data.buffer.slice(data.byteOffset, data.byteOffset + data.length));
+            checks.push(['the worklet in an OfflineAudioContext', 128, (expected) => playThroughWorklet(page, c, samples, expected.length / 8)]);
+        }
         for (const [route, blockSize, render] of checks) {
             let verdict;
             try {
