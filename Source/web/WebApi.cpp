@@ -53,6 +53,8 @@ EMSCRIPTEN_KEEPALIVE float qr_get_value (QuellarReverb* instance, int index)
 
 EMSCRIPTEN_KEEPALIVE void qr_load_room (QuellarReverb* instance, int room) { instance->reverb.loadRoom (room); }
 
+EMSCRIPTEN_KEEPALIVE void qr_restart (QuellarReverb* instance) { instance->reverb.restartAsNew(); }
+
 EMSCRIPTEN_KEEPALIVE void qr_prepare (QuellarReverb* instance, double sampleRate, int maximumBlockSize)
 {
     const auto size = (size_t) juce::jmax (1, maximumBlockSize);

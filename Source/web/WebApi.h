@@ -22,6 +22,9 @@ void qr_set_value (QuellarReverb*, int index, float plainValue);
 float qr_get_value (QuellarReverb*, int index);
 void qr_load_room (QuellarReverb*, int room);
 
+/** Back to a new instance's values without allocating; write the settings, then qr_reset. */
+void qr_restart (QuellarReverb*);
+
 /** Allocates the channel buffers and prepares the chain: call before audio runs. */
 void qr_prepare (QuellarReverb*, double sampleRate, int maximumBlockSize);
 void qr_reset (QuellarReverb*);

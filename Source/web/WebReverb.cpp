@@ -66,6 +66,12 @@ float heldValue (const ParameterSpec& spec, float current, float plain)
 
 WebReverb::WebReverb()
 {
+    restartAsNew();
+}
+
+void WebReverb::restartAsNew() noexcept
+{
+    pending.applyPending ([] (ChainHandOver::CutSlot, float) {}, [] {});
     for (size_t i = 0; i < numParameters; ++i)
         values[i] = fromProportion (parameterTable[i], toProportion (parameterTable[i], parameterTable[i].defaultValue));
     loadRoom ((int) values[roomIndex]);

@@ -32,6 +32,11 @@ public:
         block; an index outside the table changes nothing but the restart. */
     void loadRoom (int index);
 
+    /** Back to what a new instance holds (the defaults, then the default room, the reverb to
+        restart), keeping what prepare allocated: write the new settings, then reset(), and it
+        sounds as a new instance prepared alike. Allocates nothing. */
+    void restartAsNew() noexcept;
+
     /** Allocates: call before audio runs, and again for another rate or a longer block. */
     void prepare (double sampleRate, int maximumBlockSize);
 

@@ -76,3 +76,26 @@ TEST (GoldenRender, SameCaseTwiceGivesTheSameHash)
 
 INSTANTIATE_TEST_SUITE_P (Cases, GoldenRender, testing::ValuesIn (goldenCases),
                           [] (const testing::TestParamInfo<GoldenCase>& paramInfo) { return std::string (paramInfo.param.name); });
+
+// The worklet takes a pasted command line by restarting its reverb in place: whatever it played
+// before, it then holds exactly what a new instance given the same writes holds.
+TEST (WebReverb, RestartedAsNewItHoldsANewInstancesValues)
+{
+    WebReverb used;
+    used.prepare (48000.0, 128);
+    used.loadRoom (20);
+    for (size_t i = 0; i < WebReverb::numParameters; ++i)
+        used.setValue (i, quellar::parameterTable[i].minimum + 0.37f * (quellar::parameterTable[i].maximum - quellar::parameterTable[i].minimum));
+    auto noise = makeNoise (4800, 0.5f);
+    used.process (noise.getWritePointer (0), noise.getWritePointer (1), noise.getNumSamples(), 2);
+
+    WebReverb fresh;
+    used.restartAsNew();
+    for (auto* reverb : { &used, &fresh })
+    {
+        reverb->setValue (0, 14.0f);
+        reverb->setValue (5, 72.5f);
+    }
+    for (size_t i = 0; i < WebReverb::numParameters; ++i)
+        EXPECT_EQ (used.getValue (i), fresh.getValue (i)) << quellar::parameterTable[i].id;
+}

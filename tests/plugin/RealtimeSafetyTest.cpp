@@ -186,8 +186,9 @@ TEST (RealtimeSafety, AHostsResetAllocatesNothingAndTakesNoLock)
     EXPECT_EQ (allocations, 0) << "the block after a reset";
 }
 
-// The web page's worklet writes values, loads rooms and processes blocks of 128 all on the audio
-// thread, once its reverb is prepared: none of it may allocate or lock.
+// The web page's worklet writes values, loads rooms, restarts for a pasted command line and
+// processes blocks of 128 all on the audio thread, once its reverb is prepared: none of it may
+// allocate or lock.
 TEST (RealtimeSafety, TheWebReverbsWritesRoomsAndBlocksAllocateNothingAndTakeNoLock)
 {
     constexpr int quantum = 128;
@@ -220,6 +221,13 @@ TEST (RealtimeSafety, TheWebReverbsWritesRoomsAndBlocksAllocateNothingAndTakeNoL
                 reverb.setValue (indexOf (writes[step].first), writes[step].second);
             if (step == 3 && block == 4)
                 reverb.loadRoom (2);
+            if (step == 5 && block == 4)
+            {
+                // a pasted command line: back to a new instance's values, the settings, a reset
+                reverb.restartAsNew();
+                reverb.setValue (indexOf ("mix"), 40.0f);
+                reverb.reset();
+            }
             reverb.process (left.data(), right.data(), quantum, 2);
             ASSERT_EQ (allocations, 0) << "step " << step << ", block " << block;
             ASSERT_EQ (locks, 0) << "step " << step << ", block " << block;

@@ -2,7 +2,7 @@
 // never allocate. A full queue hands its oldest change to `overflow` at once, so none is lost
 // and the order stays as sent.
 
-export const ChangeKind = Object.freeze ({ set: 1, room: 2, bypass: 3, swap: 4 });
+export const ChangeKind = Object.freeze ({ set: 1, room: 2, bypass: 3, fresh: 4 });
 
 export class ChangeQueue
 {
@@ -38,37 +38,5 @@ export class ChangeQueue
         --this.count;
         apply (this.kinds[slot], this.indices[slot], this.values[slot]);
         return true;
-    }
-}
-
-/** Objects waiting their turn, in slots made once; false from push when full. */
-export class ObjectRing
-{
-    constructor (capacity)
-    {
-        this.slots = new Array (capacity).fill (null);
-        this.head = 0;
-        this.count = 0;
-    }
-
-    push (item)
-    {
-        if (this.count === this.slots.length)
-            return false;
-        this.slots[(this.head + this.count) % this.slots.length] = item;
-        ++this.count;
-        return true;
-    }
-
-    /** The oldest item, removed; null when empty. */
-    take()
-    {
-        if (this.count === 0)
-            return null;
-        const item = this.slots[this.head];
-        this.slots[this.head] = null;
-        this.head = (this.head + 1) % this.slots.length;
-        --this.count;
-        return item;
     }
 }

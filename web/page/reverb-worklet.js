@@ -1,13 +1,12 @@
 // The reverb on the audio thread. The module is instantiated here from the compiled code the page
-// hands over, so nothing is fetched. Once prepared, process() allocates nothing and takes no
-// lock: the views over the module's two channel buffers are made once, and changes from the
-// page wait in a preallocated queue until the start of the next block. A fresh start (a pasted
-// command line) is built beside the running reverb when its message arrives and swapped in, in
-// its turn among the changes, at the start of a block; the reverb it replaces is freed when the
-// next message arrives.
+// hands over, so nothing is fetched. Once it runs, nothing here allocates or takes a lock: the
+// views over the module's two channel buffers are made once, and changes from the page wait in a
+// preallocated queue until the start of the next block. A fresh start (a pasted command line), in
+// its turn among the changes, takes the running reverb back to a new instance's values, writes
+// the new settings and resets it, in place.
 
 import createQuellar from './quellar.mjs';
-import { ChangeKind, ChangeQueue, ObjectRing } from './change-queue.js';
+import { ChangeKind, ChangeQueue } from './change-queue.js';
 import { applyRoomAndWrites } from './room-and-writes.js';
 
 const preparedBlockSize = 1024; // more than any render quantum Chromium uses
@@ -20,9 +19,8 @@ class ReverbProcessor extends AudioWorkletProcessor
         const { wasmModule, operations, roomIndex } = options.processorOptions;
         this.roomIndex = roomIndex;
         this.module = null;
-        this.running = null;                // { reverb, left, right }
-        this.spares = new ObjectRing (8);   // fresh starts waiting for their turn
-        this.retired = new ObjectRing (8);  // reverbs fresh starts replaced
+        this.running = null;  // { reverb, left, right }
+        this.fresh = null;    // the settings of the latest fresh start still queued
         this.bypassed = false;
         this.applyChange = (kind, index, value) => this.apply (kind, index, value);
         this.queue = new ChangeQueue (1024, this.applyChange);
@@ -95,9 +93,6 @@ class ReverbProcessor extends AudioWorkletProcessor
             this.early.push (message);
             return;
         }
-        for (let old = this.retired.take(); old !== null; old = this.retired.take())
-            this.module._qr_destroy (old);
-
         if (message.kind === 'set')
             this.queue.push (ChangeKind.set, message.index, message.value);
         else if (message.kind === 'room')
@@ -106,16 +101,9 @@ class ReverbProcessor extends AudioWorkletProcessor
             this.queue.push (ChangeKind.bypass, message.on ? 1 : 0, 0);
         else if (message.kind === 'fresh')
         {
-            const spare = this.makeReverb (message.room, message.writes);
-            if (this.spares.push (spare))
-                this.queue.push (ChangeKind.swap, 0, 0);
-            else
-            {
-                // More fresh starts within one block than slots: the oldest waiting one gives
-                // way, and the last swap brings in this one all the same.
-                this.module._qr_destroy (this.spares.take().reverb);
-                this.spares.push (spare);
-            }
+            // Two fresh starts within one block: the later settings serve both.
+            this.fresh = message;
+            this.queue.push (ChangeKind.fresh, 0, 0);
         }
     }
 
@@ -128,11 +116,12 @@ class ReverbProcessor extends AudioWorkletProcessor
             this.module._qr_load_room (reverb, index);
         else if (kind === ChangeKind.bypass)
             this.bypassed = index === 1;
-        else if (kind === ChangeKind.swap)
+        else if (kind === ChangeKind.fresh && this.fresh !== null)
         {
-            const spare = this.spares.take();
-            if (spare !== null && this.retired.push (reverb))
-                this.running = spare;
+            const { room, writes } = this.fresh;
+            this.module._qr_restart (reverb);
+            applyRoomAndWrites (this.module, reverb, this.roomIndex, room, writes);
+            this.module._qr_reset (reverb);
         }
     }
 

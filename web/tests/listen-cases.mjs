@@ -71,7 +71,7 @@ export function listenCases (reference)
             },
         },
         {
-            name: 'a command line pasted while the tone plays takes effect in what comes out (a fresh reverb swapped in)',
+            name: 'a command line pasted while the tone plays takes effect in what comes out (the reverb restarted in place)',
             run: async ({ page }) =>
             {
                 const loud = await waitForLevel (page, 'the reverb of the tone', (db) => db > -30);
