@@ -34,6 +34,19 @@ void forEachFloat (float from, float to, std::uint32_t stride, Visit&& visit)
         std::memcpy (&x, &bits, sizeof (x));
     }
 }
+/** FNV-1a over the bits of `f` on every `stride`th float from `from` to `to`. */
+template <typename Function>
+std::uint64_t hashOfResults (float from, float to, std::uint32_t stride, Function f)
+{
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    forEachFloat (from, to, stride, [&] (float x)
+                  {
+                      hash ^= bitsOf (f (x));
+                      hash *= 0x100000001b3ull;
+                  });
+    return hash;
+}
+
 /** `portable` against `exact` (the function in double, rounded once to float) on every
     `stride`th float from `from` to `to`: within one unit in the last place everywhere, and the
     correctly rounded value but for at most one argument in 100,000. */
@@ -80,13 +93,7 @@ TEST (PortableTan, IsOddAndPeriodicAndKeepsItsSpecialValues)
 // for another CPU (the aarch64 one runs this under emulation) must give the same.
 TEST (PortableTan, GivesTheSameBitsOnEveryMachine)
 {
-    std::uint64_t hash = 0xcbf29ce484222325ull;
-    forEachFloat (1.0e-6f, 1.5707f, 61, [&] (float x)
-                  {
-                      hash ^= bitsOf (fv3::portabletan (x));
-                      hash *= 0x100000001b3ull;
-                  });
-    EXPECT_EQ (hash, 14881299859543746548ull);
+    EXPECT_EQ (hashOfResults (1.0e-6f, 1.5707f, 61, fv3::portabletan), 14881299859543746548ull);
 }
 
 // Against log10 in double rounded once to float, from the smallest subnormal to the largest
@@ -110,11 +117,5 @@ TEST (PortableLog10, IsExactAtPowersOfTenAndKeepsTheSpecialValues)
 
 TEST (PortableLog10, GivesTheSameBitsOnEveryMachine)
 {
-    std::uint64_t hash = 0xcbf29ce484222325ull;
-    forEachFloat (1.0e-30f, 1.0e30f, 1021, [&] (float x)
-                  {
-                      hash ^= bitsOf (fv3::portablelog10 (x));
-                      hash *= 0x100000001b3ull;
-                  });
-    EXPECT_EQ (hash, 9084196222935990891ull);
+    EXPECT_EQ (hashOfResults (1.0e-30f, 1.0e30f, 1021, fv3::portablelog10), 9084196222935990891ull);
 }
