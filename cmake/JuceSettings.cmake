@@ -1,17 +1,8 @@
 # The JUCE configuration every target that compiles JUCE shares: the plug-in, its in-process tests,
-# the hosting tools and tests.
+# the hosting tools and tests (the web build takes the same definitions, cmake/JuceDefinitions.cmake).
+include ("${CMAKE_CURRENT_LIST_DIR}/JuceDefinitions.cmake")
 add_library (quellar_juce_settings INTERFACE)
-target_compile_definitions (quellar_juce_settings INTERFACE
-    JUCE_WEB_BROWSER=0
-    JUCE_USE_CURL=0
-    JUCE_USE_OGGVORBIS=0
-    JUCE_VST3_CAN_REPLACE_VST2=0
-    JUCE_REPORT_APP_USAGE=0
-    # JUCE's own flushing of small filter states at the end of each block (in the warmth stage's
-    # oversampler) would make the output depend on where the host splits the audio.
-    JUCE_DSP_ENABLE_SNAP_TO_ZERO=0
-    JUCE_MODAL_LOOPS_PERMITTED=1 # lets tests and tools run the message loop in-process
-    JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
+target_compile_definitions (quellar_juce_settings INTERFACE ${quellar_juce_definitions})
 # JUCE 8 has no splash screen and warns about the flag that turned 7's off.
 if (JUCE_VERSION VERSION_LESS 8)
     target_compile_definitions (quellar_juce_settings INTERFACE JUCE_DISPLAY_SPLASH_SCREEN=0)

@@ -28,8 +28,9 @@ if (QUELLAR_WEB_SIMD)
     add_compile_options (-msimd128)
 endif()
 
-# JUCE's modules, configured as the plug-in configures them (quellar_juce_settings), with the
-# renderer's readers: WAV, AIFF and FLAC, FLAC from JUCE's own copy (a browser has no libFLAC).
+# JUCE's modules, configured as the plug-in configures them, with the renderer's readers: WAV,
+# AIFF and FLAC, FLAC from JUCE's own copy (a browser has no libFLAC).
+include ("${CMAKE_CURRENT_LIST_DIR}/JuceDefinitions.cmake")
 add_library (quellar_juce_web STATIC
     "${juce_modules_web}/juce_core/juce_core.cpp"
     "${juce_modules_web}/juce_audio_basics/juce_audio_basics.cpp"
@@ -43,12 +44,9 @@ target_compile_definitions (quellar_juce_web PUBLIC
     JUCE_MODULE_AVAILABLE_juce_audio_formats=1
     JUCE_MODULE_AVAILABLE_juce_dsp=1
     JUCE_STANDALONE_APPLICATION=1
-    JUCE_USE_CURL=0
-    JUCE_WEB_BROWSER=0
-    JUCE_USE_OGGVORBIS=0
+    ${quellar_juce_definitions}
     JUCE_USE_FLAC=1
     JUCE_USE_MP3AUDIOFORMAT=0
-    JUCE_DSP_ENABLE_SNAP_TO_ZERO=0
     $<$<CONFIG:Release>:NDEBUG=1>)
 target_compile_options (quellar_juce_web PRIVATE -w)
 add_library (juce::juce_dsp ALIAS quellar_juce_web)
