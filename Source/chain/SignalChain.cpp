@@ -233,7 +233,7 @@ void SignalChain::process (juce::AudioBuffer<float>& buffer)
     if (! prepared || numChannels < 2 || numSamples == 0)
         return;
 
-    const quellar::ScopedIeeeSubnormals ieeeSubnormals;
+    juce::ScopedNoDenormals noDenormals;
 
     limitInput (buffer);
 

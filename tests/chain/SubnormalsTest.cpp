@@ -1,7 +1,7 @@
 // Numbers too small for a normal float: the chain gives the same bits whatever the host's FPU
-// flushes (WebAssembly flushes nothing, most hosts flush everything), leaves the host's mode as
-// it found it, and its own recursions never hold a subnormal, so none of their slow arithmetic
-// reaches the audio thread.
+// flushes (it sets its own mode, and leaves the host's as it found it), and its own recursions
+// never hold a subnormal, so a state reaches zero at the same sample where nothing flushes (the
+// web build) as where the FPU does.
 #include "ChannelIIR.h"
 #include "SignalChain.h"
 #include "SignalTestSupport.h"
