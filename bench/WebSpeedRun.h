@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -27,9 +26,7 @@ inline double webReverbNanosecondsPerFrame (double seconds, int runs)
     {
         WebReverb reverb;
         for (const auto& [id, value] : { std::pair { "focusStrength", 50.0f }, { "colorAir", 50.0f }, { "colorWarmth", 50.0f } })
-            for (size_t i = 0; i < WebReverb::numParameters; ++i)
-                if (std::string_view (quellar::parameterTable[i].id) == id)
-                    reverb.setValue (i, value);
+            reverb.setValue (quellar::indexOfParameter (id), value);
         reverb.prepare (rate, block);
 
         std::vector<float> left (block), right (block);

@@ -93,12 +93,13 @@ inline constexpr std::array<ParameterSpec, 27> parameterTable { {
     { ParamID::pageNum,       "Page",        0.0f,    1.0f,     0.0f, ChoiceList::pages },
 } };
 
-/** The row of parameter `id`; an ID the table does not hold gets its first row. */
-constexpr const ParameterSpec& parameterSpec (const char* id)
+/** Where parameter `id` sits in the table, which is the hosts' order too; the table's size for
+    an ID it does not hold. */
+constexpr size_t indexOfParameter (const char* id)
 {
-    for (const auto& spec : parameterTable)
+    for (size_t i = 0; i < parameterTable.size(); ++i)
     {
-        auto a = spec.id;
+        auto a = parameterTable[i].id;
         auto b = id;
         while (*a != 0 && *a == *b)
         {
@@ -106,9 +107,16 @@ constexpr const ParameterSpec& parameterSpec (const char* id)
             ++b;
         }
         if (*a == *b)
-            return spec;
+            return i;
     }
-    return parameterTable.front();
+    return parameterTable.size();
+}
+
+/** The row of parameter `id`; an ID the table does not hold gets its first row. */
+constexpr const ParameterSpec& parameterSpec (const char* id)
+{
+    const auto index = indexOfParameter (id);
+    return index < parameterTable.size() ? parameterTable[index] : parameterTable.front();
 }
 
 /** The items of a choice list, built once on first use. */

@@ -27,6 +27,36 @@ struct QuellarReader
 namespace
 {
 std::string lastReaderError;
+
+/** The demo phrase at `sampleRate`, made once for the rate last asked for: the page asks for its
+    length, then for the phrase. */
+const juce::AudioBuffer<float>& demoPhrase (double sampleRate)
+{
+    static double madeAt = 0.0;
+    static juce::AudioBuffer<float> phrase;
+    if (sampleRate != madeAt)
+    {
+        phrase = makeDemoSignal (sampleRate);
+        madeAt = sampleRate;
+    }
+    return phrase;
+}
+
+/** quellar-render's WAV writer at 24 bits, made once: it writes each call's samples straight to
+    its stream, which is emptied first, so the stream holds just those bytes (the header it writes
+    on closing never comes). */
+struct Pcm24Writer
+{
+    Pcm24Writer()
+    {
+        std::unique_ptr<juce::OutputStream> stream (memory);
+        const auto options = juce::AudioFormatWriterOptions {}.withSampleRate (48000.0).withNumChannels (2).withBitsPerSample (24);
+        writer = juce::WavAudioFormat().createWriterFor (stream, options);
+    }
+
+    juce::MemoryOutputStream* memory = new juce::MemoryOutputStream();
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+};
 } // namespace
 
 extern "C" {
@@ -82,11 +112,11 @@ EMSCRIPTEN_KEEPALIVE int qr_tail_samples (QuellarReverb* instance, double sample
     return juce::roundToInt (instance->reverb.tailSeconds() * sampleRate);
 }
 
-EMSCRIPTEN_KEEPALIVE int qr_demo_frames (double sampleRate) { return makeDemoSignal (sampleRate).getNumSamples(); }
+EMSCRIPTEN_KEEPALIVE int qr_demo_frames (double sampleRate) { return demoPhrase (sampleRate).getNumSamples(); }
 
 EMSCRIPTEN_KEEPALIVE void qr_demo_write (double sampleRate, float* left, float* right)
 {
-    const auto demo = makeDemoSignal (sampleRate);
+    const auto& demo = demoPhrase (sampleRate);
     std::memcpy (left, demo.getReadPointer (0), sizeof (float) * (size_t) demo.getNumSamples());
     std::memcpy (right, demo.getReadPointer (demo.getNumChannels() > 1 ? 1 : 0), sizeof (float) * (size_t) demo.getNumSamples());
 }
@@ -114,22 +144,17 @@ EMSCRIPTEN_KEEPALIVE int qr_reader_read (QuellarReader* open, float* left, float
 EMSCRIPTEN_KEEPALIVE void qr_reader_close (QuellarReader* open) { delete open; }
 
 /** Stereo 24-bit little-endian samples, interleaved, as the renderer's WAV writer turns floats
-    into them: the writer itself does the work, and its header is left out. */
+    into them: the writer itself does the work, its header left out. */
 EMSCRIPTEN_KEEPALIVE void qr_encode_pcm24 (const float* left, const float* right, int frames, unsigned char* out)
 {
-    auto* memory = new juce::MemoryOutputStream();
-    std::unique_ptr<juce::OutputStream> stream (memory);
-    juce::WavAudioFormat wav;
-    const auto options = juce::AudioFormatWriterOptions {}.withSampleRate (48000.0).withNumChannels (2).withBitsPerSample (24);
-    auto writer = wav.createWriterFor (stream, options);
-    if (writer == nullptr)
+    static Pcm24Writer pcm24;
+    if (pcm24.writer == nullptr)
         return;
 
-    const auto headerBytes = memory->getDataSize();
+    pcm24.memory->reset();
     float* channels[] { const_cast<float*> (left), const_cast<float*> (right) };
-    writer->writeFromAudioSampleBuffer (juce::AudioBuffer<float> (channels, 2, frames), 0, frames);
-    writer->flush();
-    std::memcpy (out, static_cast<const char*> (memory->getData()) + headerBytes, (size_t) frames * 6);
+    pcm24.writer->writeFromAudioSampleBuffer (juce::AudioBuffer<float> (channels, 2, frames), 0, frames);
+    std::memcpy (out, pcm24.memory->getData(), juce::jmin (pcm24.memory->getDataSize(), (size_t) frames * 6));
 }
 
 } // extern "C"

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <tuple>
 
@@ -11,15 +10,7 @@ using namespace quellar;
 
 namespace
 {
-size_t indexOf (const char* id)
-{
-    for (size_t i = 0; i < parameterTable.size(); ++i)
-        if (std::strcmp (parameterTable[i].id, id) == 0)
-            return i;
-    return parameterTable.size();
-}
-
-const size_t roomIndex = indexOf (ParamID::verbAlgo);
+const size_t roomIndex = indexOfParameter (ParamID::verbAlgo);
 
 /** The parameter behind each chain binding and each cut, looked up once. */
 template <typename Bindings>
@@ -27,7 +18,7 @@ auto parameterIndices (const Bindings& bindings)
 {
     std::array<size_t, std::tuple_size_v<Bindings>> indices {};
     for (size_t i = 0; i < indices.size(); ++i)
-        indices[i] = indexOf (bindings[i].paramId);
+        indices[i] = indexOfParameter (bindings[i].paramId);
     return indices;
 }
 
@@ -113,7 +104,7 @@ void WebReverb::loadRoom (int index)
         return;
 
     values[roomIndex] = (float) index;
-    forEachPresetValue (RoomPresets[(size_t) index], [this] (const char* id, float value) { storeValue (indexOf (id), value); });
+    forEachPresetValue (RoomPresets[(size_t) index], [this] (const char* id, float value) { storeValue (indexOfParameter (id), value); });
 }
 
 void WebReverb::prepare (double sampleRate, int maximumBlockSize)

@@ -11,7 +11,6 @@
 #include <atomic>
 #include <mutex>
 #include <cstdlib>
-#include <cstring>
 #include <new>
 #include <utility>
 #include <vector>
@@ -194,13 +193,6 @@ TEST (RealtimeSafety, TheWebReverbsWritesRoomsAndBlocksAllocateNothingAndTakeNoL
     constexpr int quantum = 128;
     WebReverb reverb;
     reverb.prepare (sampleRate, quantum);
-    const auto indexOf = [] (const char* id)
-    {
-        for (size_t i = 0; i < quellar::parameterTable.size(); ++i)
-            if (std::strcmp (quellar::parameterTable[i].id, id) == 0)
-                return i;
-        return quellar::parameterTable.size();
-    };
 
     juce::Random random (7);
     std::vector<float> left (quantum), right (quantum);
@@ -218,14 +210,14 @@ TEST (RealtimeSafety, TheWebReverbsWritesRoomsAndBlocksAllocateNothingAndTakeNoL
             }
             Counting counting;
             if (block == 0)
-                reverb.setValue (indexOf (writes[step].first), writes[step].second);
+                reverb.setValue (quellar::indexOfParameter (writes[step].first), writes[step].second);
             if (step == 3 && block == 4)
                 reverb.loadRoom (2);
             if (step == 5 && block == 4)
             {
                 // a pasted command line: back to a new instance's values, the settings, a reset
                 reverb.restartAsNew();
-                reverb.setValue (indexOf ("mix"), 40.0f);
+                reverb.setValue (quellar::indexOfParameter ("mix"), 40.0f);
                 reverb.reset();
             }
             reverb.process (left.data(), right.data(), quantum, 2);

@@ -149,12 +149,7 @@ struct WebReverbDriver
 {
     WebReverb reverb;
 
-    void setPlain (const char* id, float value)
-    {
-        for (size_t i = 0; i < quellar::parameterTable.size(); ++i)
-            if (std::strcmp (quellar::parameterTable[i].id, id) == 0)
-                reverb.setValue (i, value);
-    }
+    void setPlain (const char* id, float value) { reverb.setValue (quellar::indexOfParameter (id), value); }
     void prepare (double rate, int size) { reverb.prepare (rate, size); }
     void loadRoom (int index) { reverb.loadRoom (index); }
     void process (juce::AudioBuffer<float>& block)

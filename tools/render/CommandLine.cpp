@@ -136,11 +136,9 @@ RenderOptions::Action chooseAction (const RenderOptions& options, bool outDirGiv
 
 int parameterIndex (const char* id)
 {
-    for (size_t i = 0; i < quellar::parameterTable.size(); ++i)
-        if (juce::StringRef (quellar::parameterTable[i].id) == juce::StringRef (id))
-            return (int) i;
-    jassertfalse;
-    return 0;
+    const auto index = quellar::indexOfParameter (id);
+    jassert (index < quellar::parameterTable.size());
+    return index < quellar::parameterTable.size() ? (int) index : 0;
 }
 
 int findRoom (const juce::String& text)
