@@ -2,17 +2,16 @@
 
 juce::File findDefaultBundle()
 {
-    const juce::File buildTree (QUELLAR_BUILD_TREE_VST3);
-    const auto bundleName = buildTree.getFileName();
     const auto toolFolder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
 
-    // A tool built beside the bundle renders that bundle, never an older installed one.
-    const auto buildRoot = buildTree.getParentDirectory().getParentDirectory().getParentDirectory().getParentDirectory();
-    if (toolFolder.isAChildOf (buildRoot) && buildTree.isDirectory())
-        return buildTree;
+    // A tool run from its build folder renders the bundle built beside it, never an older installed one.
+    const auto builtBeside = toolFolder.getChildFile (QUELLAR_BUILT_VST3_FROM_TOOL);
+    if (builtBeside.isDirectory())
+        return builtBeside;
 
     // The copy installed with this tool comes first (a package puts it in ../lib/vst3 from bin/),
     // then the folders where VST3 hosts on Linux look.
+    const auto bundleName = builtBeside.getFileName();
     const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
     for (const auto& folder : { toolFolder,
                                 toolFolder.getSiblingFile ("lib").getChildFile ("vst3"),
@@ -25,5 +24,5 @@ juce::File findDefaultBundle()
             return candidate;
     }
 
-    return buildTree;
+    return builtBeside;
 }
