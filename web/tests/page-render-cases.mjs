@@ -158,9 +158,9 @@ export function pageRenderCases (reference, options)
         {
             await page.locator ('#use-demo').click();
             await page.waitForFunction (() => document.getElementById ('source-info').textContent.startsWith ('Demo phrase'), null, { timeout: 10_000 });
-            const line = await commandLineOf (page);
-            if (! line.includes ('--demo demo'))
-                throw new Error ('the command line for the demo reads: ' + line);
+            // The box follows a new source at the next frame, not with the source's text.
+            await page.waitForFunction (() => document.getElementById ('command-line').value.includes ('--demo demo'), null, { timeout: 5000 })
+                .catch (async () => { throw new Error ('the command line for the demo reads: ' + await commandLineOf (page)); });
             const { name, bytes } = await renderDownload (page, 'float32');
             const wav = readWav (bytes);
             const expectedDemo = reference.render ({ demo: true }, ops, blockSize);
